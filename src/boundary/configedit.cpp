@@ -219,7 +219,7 @@ TfrmConfigEdit::TfrmConfigEdit(ui::Component* owner) : TfrmChildForm(owner, "frm
 }
 
 TfrmConfigEdit::~TfrmConfigEdit() {
-  if (Module().configWindow == this) Module().configWindow = nullptr;
+  if (Module().configWindow.get() == this) Module().configWindow.reset();
 }
 
 void TfrmConfigEdit::FormCreate() {

@@ -84,9 +84,9 @@ YZINPUT_API bool ConfigEditOpenWindow(const char** info) {
     yz::AddModuleWindow(f);
     f->Hide();
     // The window releases itself on close (posted work); run that, then free what is left.
-    auto release = [f] {
+    auto release = [f = yz::ui::Weak<yz::ui::Form>(f)] {
       yz::ui::App().ProcessMessages();
-      if (yz::ui::Component::Alive(f)) f->Free();
+      if (f) f->Free();
     };
     try {
       f->ShowModal();

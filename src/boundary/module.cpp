@@ -15,7 +15,7 @@
 namespace yz {
 
 namespace {
-std::vector<ui::Form*> g_windows;
+std::vector<ui::Weak<ui::Form>> g_windows;
 // The general query module of the latest session set-up; the previous one is released when a
 // new set-up replaces it (nothing else refers to it).
 std::unique_ptr<TdmPatient> g_sessionModule;
@@ -38,10 +38,11 @@ ModuleState& Module() {
 }
 
 std::vector<ui::Form*> ModuleWindows() {
-  g_windows.erase(std::remove_if(g_windows.begin(), g_windows.end(),
-                                 [](ui::Form* f) { return !ui::Component::Alive(f); }),
+  g_windows.erase(std::remove_if(g_windows.begin(), g_windows.end(), [](const ui::Weak<ui::Form>& f) { return !f; }),
                   g_windows.end());
-  return g_windows;
+  std::vector<ui::Form*> out;
+  for (auto& f : g_windows) out.push_back(f.get());
+  return out;
 }
 
 void AddModuleWindow(ui::Form* f) {

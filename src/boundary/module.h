@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/os/window.h"
+#include "platform/ui/component.h"
 
 namespace yz::ui {
 class Form;
@@ -23,9 +24,10 @@ const char* CloseAnswer(bool closed);  // "0" closed, "1" kept open
 void InitSession(const std::string& patientId, const std::string& admissTimes, const std::string& userCode);
 
 struct ModuleState {
-  ui::Form* entryWindow = nullptr;     // the target of the five commands
-  ui::Form* groupWindow = nullptr;
-  TfrmConfigEdit* configWindow = nullptr;
+  // Weak handles: a window that closed and freed itself reads as none.
+  ui::Weak<ui::Form> entryWindow;  // the target of the five commands
+  ui::Weak<ui::Form> groupWindow;
+  ui::Weak<TfrmConfigEdit> configWindow;
   bool windowClosed = false;
   // Exports that have no window to work on yet, in call order.
   std::vector<std::string> withoutWindow;

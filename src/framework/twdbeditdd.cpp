@@ -341,12 +341,12 @@ void SetUpLookupEdits(ui::Form& form) {
     if (e->OnAfterCreate) e->OnAfterCreate(*e);
     data::DataSet* ds = e->DataSource() ? e->DataSource()->GetDataSet() : nullptr;
     if (ds && chained.insert(ds).second) {
-      auto previous = std::move(ds->AfterScroll);
-      ds->AfterScroll = [previous, owner](data::DataSet& set) {
-        if (previous) previous(set);
-        // The record set may belong to a data module that outlives the window.
-        if (ui::Component::Alive(owner) && !owner->Destroying()) RefreshAllDisplays(*owner, &set);
-      };
+      // The record set may belong to a data module that outlives the window: the link goes
+      // with the window.
+      ui::ChainWhileAlive(*owner, dynamic_cast<ui::Component*>(ds), ds->AfterScroll,
+                                          [owner](data::DataSet& set) {
+                                            if (!owner->Destroying()) RefreshAllDisplays(*owner, &set);
+                                          });
     }
     e->AfterWindowCreated();
   }
@@ -359,8 +359,10 @@ void RefreshAllDisplays(ui::Form& form, const data::DataSet* recordSet) {
     if (recordSet && (!e.DataSource() || e.DataSource()->GetDataSet() != recordSet)) return;
     edits.push_back(&e);
   });
-  for (TtwDBEditDD* e : edits)
-    if (ui::Component::Alive(e)) e->RefreshDisplay();
+  // Refreshing one edit may free another (its handlers run).
+  std::vector<ui::Weak<TtwDBEditDD>> alive(edits.begin(), edits.end());
+  for (auto& e : alive)
+    if (e) e->RefreshDisplay();
 }
 
 // ---------------------------------------------------------------- focus
@@ -625,17 +627,18 @@ void TtwDBEditDD::EnterKey() {
   key->SetAsString(code);
   // While the row is taken, focusing the edit again does not start a new entry.
   struct Taking {
-    TtwDBEditDD* edit;
+    ui::Weak<TtwDBEditDD> edit;
     ~Taking() {
-      if (Alive(edit)) edit->taking_ = false;
+      if (edit) edit->taking_ = false;
     }
   } taking{this};
   taking_ = true;
+  ui::Weak<ui::Form> formRef(form);
   if (OnDBEditEnter) OnDBEditEnter(*this);
-  if (!Alive(this)) return;
+  if (!taking.edit) return;
   if (CanFocus() && !Focused()) SetFocus();
-  if (form && Alive(form) && Alive(this)) form->SelectNext(this, true, true);
-  if (Alive(this)) HideGrid();
+  if (formRef && taking.edit) formRef->SelectNext(this, true, true);
+  if (taking.edit) HideGrid();
 }
 
 // ---------------------------------------------------------------- display

@@ -104,13 +104,15 @@ void TtwDBGridDD::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, i
 }
 
 void TtwDBGridDD::Click() {
+  ui::Weak<TtwDBGridDD> self(this);
   ui::DBGrid::Click();
-  if (Alive(this)) TakeRow();
+  if (self) TakeRow();
 }
 
 void TtwDBGridDD::DblClick() {
+  ui::Weak<TtwDBGridDD> self(this);
   ui::DBGrid::DblClick();
-  if (Alive(this) && Showing()) TakeRow();
+  if (self && Showing()) TakeRow();
 }
 
 }  // namespace yz

@@ -59,7 +59,15 @@ void CodeList(data::DataSet& ds, int size = 0) {
 
 TdmYzInput* CurrentOrderModule() { return g_current; }
 
-TdmYzInput::TdmYzInput(ui::Component* owner, OrderEntryHost* host) : TDataModule(owner, "dmYzInput"), host_(host) {
+void TdmYzInput::SetHost(OrderEntryHost* host) {
+  host_ = host;
+  auto* component = dynamic_cast<ui::Component*>(host);
+  hostRef_ = component;
+  hostIsComponent_ = component != nullptr;
+}
+
+TdmYzInput::TdmYzInput(ui::Component* owner, OrderEntryHost* host) : TDataModule(owner, "dmYzInput") {
+  SetHost(host);
   auto conn = [this](const char* name, const char* progId) { return new TDCOMConnection(this, name, progId); };
   dmcWsOrder = conn("dmcWsOrder", kYzData);
   dmcinput = conn("dmcinput", kYzConfig);
@@ -430,31 +438,17 @@ void TdmYzInput::PropagateToChildren(const std::string& fieldName, const Variant
 
   const std::string oldFilter = a.Filter();
   const bool oldFiltered = a.Filtered();
-  const data::Bookmark at = a.GetBookmark();
-  a.DisableControls();
-  auto restore = [&] {
-    if (a.State() != data::DataSetState::Browse) a.Cancel();
-    a.SetFilter(oldFilter);
-    a.SetFiltered(oldFiltered);
-    if (a.BookmarkValid(at)) a.GotoBookmark(at);
-    a.EnableControls();
-  };
-  try {
-    std::string child = "parent_no=" + FormatNumber(no);
-    a.SetFilter(oldFiltered && !text::Trim(oldFilter).empty() ? oldFilter + " and " + child : child);
-    a.SetFiltered(true);
-    a.First();
-    while (!a.Eof()) {
-      a.Edit();
-      a.FieldByName(fieldName).SetValue(value);
-      a.Post();
-      a.Next();
-    }
-  } catch (...) {
-    restore();
-    throw;
+  data::CursorGuard keep(a, data::CursorGuard::kKeepFilter);
+  std::string child = "parent_no=" + FormatNumber(no);
+  a.SetFilter(oldFiltered && !text::Trim(oldFilter).empty() ? oldFilter + " and " + child : child);
+  a.SetFiltered(true);
+  a.First();
+  while (!a.Eof()) {
+    a.Edit();
+    a.FieldByName(fieldName).SetValue(value);
+    a.Post();
+    a.Next();
   }
-  restore();
 }
 
 }  // namespace yz

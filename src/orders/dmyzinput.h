@@ -19,8 +19,10 @@ class TdmYzInput : public TDataModule {
   ~TdmYzInput() override;
   std::string ClassName() const override { return "TdmYzInput"; }
 
-  OrderEntryHost* Host() const { return host_; }
-  void SetHost(OrderEntryHost* host) { host_ = host; }
+  // The entry window served; null once that window is gone (a window is watched through a
+  // weak handle, so a freed window is never reached).
+  OrderEntryHost* Host() const { return hostIsComponent_ && !hostRef_ ? nullptr : host_; }
+  void SetHost(OrderEntryHost* host);
 
   // ---- connections
   TDCOMConnection *dmcWsOrder, *dmcinput, *dmc_zd, *dmc_sql, *dmc_bedzd, *dmc_yz_config, *dmcDetailCharge,
@@ -66,6 +68,8 @@ class TdmYzInput : public TDataModule {
   void Refuse(const std::string& text, const char* focus, bool plain = false);
 
   OrderEntryHost* host_ = nullptr;
+  ui::Weak<ui::Component> hostRef_;
+  bool hostIsComponent_ = false;
 };
 
 // The order data module of the entry window that lives now (null when none).

@@ -48,7 +48,7 @@ std::string LimitQueryText(const data::DataSet& r, const std::string& responceTy
 void TdmYzInput::Refuse(const std::string& text, const char* focus, bool plain) {
   if (plain) ShowPlain(text);
   else ShowBox(text, 1, 1);
-  if (focus && host_) host_->FocusControl(focus);
+  if (OrderEntryHost* host = Host(); focus && host) host->FocusControl(focus);
   SilentAbort();
 }
 
@@ -70,7 +70,7 @@ void TdmYzInput::ActOrderBeforePost(data::DataSet& ds) {
   if (Below(ds, "charge_amount", 0) && !set.yp_pjzx.empty() && group == set.yp_pjzx)
     Refuse("配置药房的医嘱不能手工录入负数！", nullptr);
   {
-    const std::string parentGroup = host_ ? host_->ParentGroupNo() : std::string();
+    const std::string parentGroup = Host() ? Host()->ParentGroupNo() : std::string();
     const data::Field& parent = ds.FieldByName("parent_no");
     bool child = !parent.IsNull() && parent.AsFloat() != 0;
     if (drug && child && group != parentGroup && !parentGroup.empty() && parentGroup == set.yp_pjzx &&
@@ -78,10 +78,10 @@ void TdmYzInput::ActOrderBeforePost(data::DataSet& ds) {
       Refuse("配给中心的父子药品的库房号必须一致！请删除后重新录入", nullptr, true);
   }
   if (hasRows && Blank(ds, "order_code"))
-    Refuse("医嘱名称不能为空，请重新输入", host_ && host_->EditPageShowing() ? "edtyzname" : nullptr);
-  if (set.yz_limit == "1" && host_ && host_->EntryCheck()) {
+    Refuse("医嘱名称不能为空，请重新输入", Host() && Host()->EditPageShowing() ? "edtyzname" : nullptr);
+  if (set.yz_limit == "1" && Host() && Host()->EntryCheck()) {
     // A failing limit query ends the post with its error text.
-    auto& q = Query(LimitQueryText(ds, host_->ResponceType()));
+    auto& q = Query(LimitQueryText(ds, Host()->ResponceType()));
     data::Field* info = q.FindField("limit_info");
     std::string limit = info && !q.IsEmpty() ? info->AsString() : std::string();
     if (!Trim(limit).empty()) Refuse(limit, "edtyzname");
@@ -114,7 +114,7 @@ void TdmYzInput::ActOrderBeforePost(data::DataSet& ds) {
       if (!endTime2.IsNull()) {
         if (Trim(stopDoctor.AsString()).empty()) stopDoctor.SetAsString(user);
         if (stopOpera.AsString().empty()) stopOpera.SetAsString(user);
-        std::string stopConfirmSetting = host_ ? host_->StopConfirm() : std::string();
+        std::string stopConfirmSetting = Host() ? Host()->StopConfirm() : std::string();
         if (stopConfirm.AsString().empty() && stopConfirmSetting == "0") stopConfirm.SetAsString(user);
       } else {
         stopOpera.Clear();
@@ -147,7 +147,7 @@ void TdmYzInput::ActOrderBeforeDelete(data::DataSet& ds) {
 }
 
 void TdmYzInput::ActOrderAfterPost(data::DataSet&) {
-  if (host_) host_->SetEntryCheck(false);
+  if (OrderEntryHost* host = Host()) host->SetEntryCheck(false);
 }
 
 data::ReconcileAction TdmYzInput::ActOrderReconcileError(data::DataSet& row, const std::string& error,

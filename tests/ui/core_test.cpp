@@ -416,6 +416,7 @@ TEST_F(UiTest, TypingIntoEditsIncludingChinese) {
 
 TEST_F(UiTest, CloseQueryAndCloseActions) {
   Form* f = Create<Form>();
+  Weak<Form> alive(f);
   std::string log;
   f->OnShow = [&](Component&) { log += "show "; };
   f->OnClose = [&](Form&, CloseAction& a) {
@@ -431,9 +432,9 @@ TEST_F(UiTest, CloseQueryAndCloseActions) {
   can = true;
   f->Close();
   EXPECT_FALSE(f->Visible());
-  EXPECT_TRUE(Component::Alive(f));  // freed once pending work runs
+  EXPECT_TRUE(alive);  // freed once pending work runs
   App().ProcessMessages();
-  EXPECT_FALSE(Component::Alive(f));
+  EXPECT_FALSE(alive);
   EXPECT_EQ(log, "show close destroy");
 }
 
@@ -454,7 +455,7 @@ TEST_F(UiTest, PopupMenusAndShortCuts) {
   auto* mm = new MainMenu(f.get());
   auto* quit = mm->Items().AddItem("退出", 0, [&](Component&) { chosen = 99; });
   quit->Shortcut = TextToShortCut("Alt+X");
-  f->Menu = mm;
+  f->SetMenu(mm);
   f->Show();
   user::RightClick(*e);
   user::RightClick(*e);
@@ -474,7 +475,7 @@ TEST_F(UiTest, PopupMenusAndShortCuts) {
 namespace {
 struct RecordingPeer : Peer {
   std::vector<std::string> seen;
-  void PropertyChanged(Control&, std::string_view name, const std::string& value) override {
+  void PropertyChanged(Component&, std::string_view name, const std::string& value) override {
     seen.push_back(std::string(name) + "=" + value);
   }
 };
@@ -678,7 +679,7 @@ TEST_F(UiTest, AltAcceleratorOpensMainMenuItems) {
   file->AddItem("退出(&X)", 0, [&](Component&) { log += "exit "; });
   mm->Items().AddItem("打印(&P)", 0, [&](Component&) { log += "print "; });
   mm->Items().AddItem("配置(&C)", 0, [&](Component&) { log += "config "; })->Enabled = false;
-  f->Menu = mm;
+  f->SetMenu(mm);
   f->Show();
   user::Press('P', ssAlt);
   EXPECT_EQ(log, "print ");

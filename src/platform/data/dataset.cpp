@@ -1057,6 +1057,28 @@ void DataSet::SetIndexName(std::string name) {
 
 // ---- data-aware controls
 
+CursorGuard::CursorGuard(DataSet& ds, unsigned what)
+    : ds_(ds), what_(what), at_(ds.GetBookmark()), filter_(ds.Filter()), filtered_(ds.Filtered()) {
+  ds_.DisableControls();
+}
+
+CursorGuard::~CursorGuard() {
+  // Each step is tried on its own: a failing step must not keep the controls held back.
+  if (what_ & kKeepFilter) {
+    try {
+      if (ds_.State() != DataSetState::Browse) ds_.Cancel();
+      ds_.SetFilter(filter_);
+      ds_.SetFiltered(filtered_);
+    } catch (...) {
+    }
+  }
+  try {
+    if (at_.Valid() && ds_.Active() && ds_.BookmarkValid(at_)) ds_.GotoBookmark(at_);
+  } catch (...) {
+  }
+  ds_.EnableControls();
+}
+
 void DataSet::DisableControls() {
   if (disableCount_ == 0) {
     impl_->pendingChange = false;

@@ -229,4 +229,24 @@ class DataSet {
   void ResortKeepingRow();
 };
 
+// Walks a data set and puts it back: holds its data-aware controls back while it lives and,
+// when it goes (also after an error), returns to the row it started on (when that row still
+// exists) and releases the controls. With kKeepFilter it also puts the filter back, cancelling
+// an edit left open first (a filter change would post it).
+class CursorGuard {
+ public:
+  enum : unsigned { kPosition = 0, kKeepFilter = 1 };
+  explicit CursorGuard(DataSet& ds, unsigned what = kPosition);
+  ~CursorGuard();
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+
+ private:
+  DataSet& ds_;
+  unsigned what_;
+  Bookmark at_;
+  std::string filter_;
+  bool filtered_;
+};
+
 }  // namespace yz::data

@@ -24,19 +24,6 @@ struct Book {
   }
 };
 
-// Keeps the cursor and the controls of the dataset as they were, also after an error.
-struct KeepPosition {
-  yz::data::DataSet& ds;
-  yz::data::Bookmark mark;
-  explicit KeepPosition(yz::data::DataSet& d) : ds(d), mark(d.GetBookmark()) { ds.DisableControls(); }
-  ~KeepPosition() {
-    try {
-      if (mark.Valid() && ds.BookmarkValid(mark)) ds.GotoBookmark(mark);
-    } catch (...) {
-    }
-    ds.EnableControls();
-  }
-};
 
 }  // namespace
 
@@ -46,7 +33,7 @@ std::vector<std::vector<std::string>> SheetCells(yz::data::DataSet& ds, int maxF
   std::vector<yz::data::Field*> fields;
   for (int i = 0; i < ds.FieldCount(); ++i)
     if (ds.FieldAt(i).Tag() <= maxFieldTag) fields.push_back(&ds.FieldAt(i));
-  KeepPosition keep(ds);
+  yz::data::CursorGuard keep(ds);
   out.emplace_back();
   for (auto* f : fields) out.back().push_back(f->DisplayLabel());
   for (ds.First(); !ds.Eof(); ds.Next()) {

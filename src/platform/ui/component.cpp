@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -13,13 +14,6 @@
 namespace yz::ui {
 
 namespace {
-
-std::unordered_set<const Component*>& Live() {
-  static std::unordered_set<const Component*> live;
-  return live;
-}
-
-const char* AlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 
 struct NamedColor {
   Color c;
@@ -66,6 +60,109 @@ int ParseInt(std::string_view text) {
   if (!ParseInteger(text::Trim(text), &v) || v < INT32_MIN || v > INT32_MAX)
     throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
   return static_cast<int>(v);
+}
+
+int ParseName(std::string_view text, const char* const* names, int count, const char* what) {
+  std::string t = text::Trim(text);
+  for (int i = 0; i < count; ++i)
+    if (text::SameText(t, names[i])) return i;
+  throw ConvertError("'" + std::string(text) + "' is not a valid " + what);
+}
+
+std::string PropCodec<char32_t>::Text(char32_t v) { return v ? CharToUtf8(v) : std::string(); }
+char32_t PropCodec<char32_t>::Parse(std::string_view v) {
+  std::u32string chars = Utf8ToChars(v);
+  if (chars.size() > 1) throw ConvertError("'" + std::string(v) + "' is not a single character");
+  return chars.empty() ? 0 : chars[0];
+}
+
+std::string ColorCodec::Text(std::uint32_t v) { return ColorToString(v); }
+std::uint32_t ColorCodec::Parse(std::string_view v) { return StringToColor(v); }
+std::string ShortCutCodec::Text(std::uint32_t v) { return ShortCutToText(v); }
+std::uint32_t ShortCutCodec::Parse(std::string_view v) { return TextToShortCut(v); }
+
+std::vector<std::string> PropCodec<Strings>::Parse(std::string_view v) {
+  return v.empty() ? std::vector<std::string>{} : text::Split(v, '\n');
+}
+
+// A font as one text: "name,height,colour[,Bold][,Italic][,Underline][,StrikeOut]".
+std::string FontText(const Font& f) {
+  std::string out = f.Name + "," + std::to_string(f.Height) + "," + ColorToString(f.Color);
+  if (f.Bold) out += ",Bold";
+  if (f.Italic) out += ",Italic";
+  if (f.Underline) out += ",Underline";
+  if (f.StrikeOut) out += ",StrikeOut";
+  return out;
+}
+
+Font ParseFont(const Font& base, std::string_view text) {
+  std::vector<std::string> parts = text::Split(text, ',');
+  if (parts.size() < 3) throw ConvertError("'" + std::string(text) + "' is not a valid font (name,height,colour,styles)");
+  Font f = base;
+  f.Name = text::Trim(parts[0]);
+  f.Height = ParseInt(parts[1]);
+  f.Color = StringToColor(parts[2]);
+  f.Bold = f.Italic = f.Underline = f.StrikeOut = false;
+  for (size_t i = 3; i < parts.size(); ++i) {
+    std::string style = text::Trim(parts[i]);
+    if (text::SameText(style, "Bold")) f.Bold = true;
+    else if (text::SameText(style, "Italic")) f.Italic = true;
+    else if (text::SameText(style, "Underline")) f.Underline = true;
+    else if (text::SameText(style, "StrikeOut")) f.StrikeOut = true;
+    else throw ConvertError("'" + style + "' is not a font style");
+  }
+  return f;
+}
+
+// ---------------------------------------------------------------- Strings
+
+Strings& Strings::operator=(std::vector<std::string> v) {
+  if (v == items_) return *this;
+  items_ = std::move(v);
+  Changed();
+  return *this;
+}
+
+int Strings::IndexOf(std::string_view s) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == s) return static_cast<int>(i);
+  return -1;
+}
+
+void Strings::push_back(std::string s) {
+  items_.push_back(std::move(s));
+  Changed();
+}
+
+void Strings::insert(size_t index, std::string s) {
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())), std::move(s));
+  Changed();
+}
+
+void Strings::erase(size_t index) {
+  if (index >= items_.size()) return;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+  Changed();
+}
+
+void Strings::set(size_t index, std::string s) {
+  if (items_.at(index) == s) return;
+  items_[index] = std::move(s);
+  Changed();
+}
+
+void Strings::clear() {
+  if (items_.empty()) return;
+  items_.clear();
+  Changed();
+}
+
+std::string Strings::Text() const { return text::Join(items_, "\n"); }
+void Strings::SetText(std::string_view text) { *this = PropCodec<Strings>::Parse(text); }
+void Strings::Changed() { detail::NotifyChanged(owner_, name_); }
+
+void detail::NotifyChanged(Component* owner, const char* name) {
+  if (owner) owner->Changed(name);
 }
 
 Color ColorToRGB(Color c) {
@@ -157,20 +254,24 @@ ShortCut TextToShortCut(std::string_view text) {
 // ---------------------------------------------------------------- Component
 
 Component::Component(Component* owner) : owner_(owner) {
-  Live().insert(this);
   if (owner_) owner_->components_.push_back(this);
 }
 
 Component::~Component() {
   destroying_ = true;
+  auto gone = std::move(gone_);
+  for (auto& work : gone) work();
   while (!components_.empty()) {
     Component* c = components_.back();
     c->BeforeDestruction();
     delete c;  // removes itself from components_
   }
-  auto notifies = notifies_;
-  for (Component* n : notifies) {
-    if (!Alive(n)) continue;
+  // A component told of this one's going may free others in the list: each is told only
+  // while it still exists.
+  std::vector<Weak<Component>> notifies(notifies_.begin(), notifies_.end());
+  for (auto& w : notifies) {
+    Component* n = w.get();
+    if (!n) continue;
     n->RemoveFreeNotification(this);
     n->Notification(this);
   }
@@ -178,7 +279,7 @@ Component::~Component() {
     auto& v = owner_->components_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
   }
-  Live().erase(this);
+  alive_.reset();
 }
 
 void Component::Free() {
@@ -186,7 +287,9 @@ void Component::Free() {
   delete this;
 }
 
-bool Component::Alive(const Component* c) { return c && Live().count(c) != 0; }
+void Component::Changed(std::string_view property) {
+  if (peer_ && !Destroying()) peer_->PropertyChanged(*this, property, HasProperty(property) ? GetProperty(property) : std::string());
+}
 
 void Component::SetName(std::string name) {
   if (name == name_) return;
@@ -218,36 +321,54 @@ void Component::FreeNotification(Component* other) {
 }
 
 void Component::RemoveFreeNotification(Component* other) {
+  // The pairing is mutual: both lists lose it, so neither keeps a pointer to the other once
+  // one of them goes.
   notifies_.erase(std::remove(notifies_.begin(), notifies_.end(), other), notifies_.end());
+  if (other && other != this)
+    other->notifies_.erase(std::remove(other->notifies_.begin(), other->notifies_.end(), this), other->notifies_.end());
 }
-
-static const PropDef ComponentProps[] = {
-    {"Name", [](const Component& c) { return c.Name(); }, [](Component& c, std::string_view v) { c.SetName(std::string(v)); }},
-    {"Tag", [](const Component& c) { return std::to_string(c.Tag()); }, [](Component& c, std::string_view v) { c.SetTag(ParseInt(v)); }},
-    {"ClassName", [](const Component& c) { return c.ClassName(); }, nullptr},
-};
 
 void Component::DescribeProps(PropList& out) const {
-  for (auto& p : ComponentProps) out.push_back(&p);
+  using Self = Component;
+  static const PropDef props[] = {
+      YZ_ACCESSOR(Name),
+      YZ_ACCESSOR(Tag),
+      YZ_READONLY(ClassName),
+  };
+  for (auto& p : props) out.push_back(&p);
 }
 
-static const PropDef* FindProp(const Component& c, std::string_view name) {
+namespace {
+// The properties of one class, by lower-case name (later, more derived definitions win), and
+// their names in registration order. A class's list never changes, so it is made once.
+struct ClassProps {
+  std::unordered_map<std::string, const PropDef*> byName;
+  std::vector<std::string> names;
+};
+
+const ClassProps& PropsOf(const Component& c) {
+  static std::unordered_map<std::type_index, ClassProps> cache;
+  auto it = cache.find(typeid(c));
+  if (it != cache.end()) return it->second;
   PropList list;
   c.DescribeProps(list);
-  // Later (more derived) definitions win.
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (text::SameText((*it)->name, name)) return *it;
-  return nullptr;
+  ClassProps props;
+  for (auto* p : list) {
+    std::string key = text::Lower(p->name);
+    if (!props.byName.count(key)) props.names.push_back(p->name);
+    props.byName[key] = p;
+  }
+  return cache.emplace(typeid(c), std::move(props)).first->second;
+}
+}  // namespace
+
+static const PropDef* FindProp(const Component& c, std::string_view name) {
+  const ClassProps& props = PropsOf(c);
+  auto it = props.byName.find(text::Lower(name));
+  return it == props.byName.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> Component::PropertyNames() const {
-  PropList list;
-  DescribeProps(list);
-  std::vector<std::string> out;
-  for (auto* p : list)
-    if (std::find(out.begin(), out.end(), p->name) == out.end()) out.push_back(p->name);
-  return out;
-}
+std::vector<std::string> Component::PropertyNames() const { return PropsOf(*this).names; }
 
 bool Component::HasProperty(std::string_view name) const { return FindProp(*this, name) != nullptr; }
 
@@ -276,10 +397,6 @@ Control::~Control() {
 
 void Control::Notification(Component* gone) {
   if (gone == popup_) popup_ = nullptr;
-}
-
-void Control::Changed(std::string_view property) {
-  if (peer_ && !Destroying()) peer_->PropertyChanged(*this, property, HasProperty(property) ? GetProperty(property) : std::string());
 }
 
 void Control::SetParent(WinControl* parent) {
@@ -461,41 +578,31 @@ void Control::MouseUp(MouseButton button, ShiftState shift, int x, int y) {
   if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
 }
 
-#define YZ_GET(T, expr) [](const Component& cc) -> std::string { auto& c = static_cast<const T&>(cc); return expr; }
-#define YZ_SET(T, stmt) [](Component& cc, std::string_view v) { auto& c = static_cast<T&>(cc); stmt; }
-
-static const PropDef ControlProps[] = {
-    {"Left", YZ_GET(Control, std::to_string(c.Left())), YZ_SET(Control, c.SetLeft(ParseInt(v)))},
-    {"Top", YZ_GET(Control, std::to_string(c.Top())), YZ_SET(Control, c.SetTop(ParseInt(v)))},
-    {"Width", YZ_GET(Control, std::to_string(c.Width())), YZ_SET(Control, c.SetWidth(ParseInt(v)))},
-    {"Height", YZ_GET(Control, std::to_string(c.Height())), YZ_SET(Control, c.SetHeight(ParseInt(v)))},
-    {"Align", YZ_GET(Control, AlignNames[static_cast<int>(c.GetAlign())]),
-     [](Component& cc, std::string_view v) {
-       for (int i = 0; i < 6; ++i)
-         if (text::SameText(v, AlignNames[i])) return static_cast<Control&>(cc).SetAlign(static_cast<Align>(i));
-       throw ConvertError("'" + std::string(v) + "' is not a valid alignment");
-     }},
-    {"Visible", YZ_GET(Control, BoolText(c.Visible())), YZ_SET(Control, c.SetVisible(ParseBool(v)))},
-    {"Enabled", YZ_GET(Control, BoolText(c.Enabled())), YZ_SET(Control, c.SetEnabled(ParseBool(v)))},
-    {"Color", YZ_GET(Control, ColorToString(c.GetColor())), YZ_SET(Control, c.SetColor(StringToColor(v)))},
-    {"Hint", YZ_GET(Control, c.Hint()), YZ_SET(Control, c.SetHint(std::string(v)))},
-    {"ShowHint", YZ_GET(Control, BoolText(c.ShowHint())), YZ_SET(Control, c.SetShowHint(ParseBool(v)))},
-    {"Caption", YZ_GET(Control, c.Caption()), YZ_SET(Control, c.SetCaption(std::string(v)))},
-    {"Text", YZ_GET(Control, c.Text()), YZ_SET(Control, c.SetText(std::string(v)))},
-    {"Font.Name", YZ_GET(Control, c.GetFont().Name), YZ_SET(Control, { Font f = c.GetFont(); f.Name = v; c.SetFont(f); })},
-    {"Font.Height", YZ_GET(Control, std::to_string(c.GetFont().Height)), YZ_SET(Control, { Font f = c.GetFont(); f.Height = ParseInt(v); c.SetFont(f); })},
-    {"Font.Color", YZ_GET(Control, ColorToString(c.GetFont().Color)), YZ_SET(Control, { Font f = c.GetFont(); f.Color = StringToColor(v); c.SetFont(f); })},
-    {"Font.Bold", YZ_GET(Control, BoolText(c.GetFont().Bold)), YZ_SET(Control, { Font f = c.GetFont(); f.Bold = ParseBool(v); c.SetFont(f); })},
-    {"Parent", YZ_GET(Control, c.Parent() ? c.Parent()->Name() : std::string()), nullptr},
-    {"PopupMenu", YZ_GET(Control, c.GetPopupMenu() ? c.GetPopupMenu()->Name() : std::string()), nullptr},
-    {"Cursor", YZ_GET(Control, std::to_string(c.Cursor())), YZ_SET(Control, c.SetCursor(ParseInt(v)))},
-    {"ZOrder", YZ_GET(Control, std::to_string(c.ZOrder())), nullptr},
-};
-
-void Control::DescribeProps(PropList& out) const {
-  Component::DescribeProps(out);
-  for (auto& p : ControlProps) out.push_back(&p);
-}
+YZ_PROPS(Control, Component,
+         YZ_ACCESSOR(Left),
+         YZ_ACCESSOR(Top),
+         YZ_ACCESSOR(Width),
+         YZ_ACCESSOR(Height),
+         YZ_PROP(Align, GetAlign, SetAlign),
+         YZ_ACCESSOR(Visible),
+         YZ_ACCESSOR(Enabled),
+         YZ_PROP_AS(Color, GetColor, SetColor, ColorCodec),
+         YZ_PROP(Hint, Hint, SetHint),
+         YZ_ACCESSOR(ShowHint),
+         YZ_PROP(Caption, Caption, SetCaption),
+         YZ_PROP(Text, Text, SetText),
+         YZ_CUSTOM("Font", FontText(c.GetFont()), c.SetFont(ParseFont(c.GetFont(), v))),
+         YZ_CUSTOM("Font.Name", c.GetFont().Name, { Font f = c.GetFont(); f.Name = v; c.SetFont(f); }),
+         YZ_CUSTOM("Font.Height", std::to_string(c.GetFont().Height), { Font f = c.GetFont(); f.Height = ParseInt(v); c.SetFont(f); }),
+         YZ_CUSTOM("Font.Color", ColorToString(c.GetFont().Color), { Font f = c.GetFont(); f.Color = StringToColor(v); c.SetFont(f); }),
+         YZ_CUSTOM("Font.Bold", BoolText(c.GetFont().Bold), { Font f = c.GetFont(); f.Bold = ParseBool(v); c.SetFont(f); }),
+         YZ_CUSTOM("Font.Italic", BoolText(c.GetFont().Italic), { Font f = c.GetFont(); f.Italic = ParseBool(v); c.SetFont(f); }),
+         YZ_CUSTOM("Font.Underline", BoolText(c.GetFont().Underline), { Font f = c.GetFont(); f.Underline = ParseBool(v); c.SetFont(f); }),
+         YZ_CUSTOM("Font.StrikeOut", BoolText(c.GetFont().StrikeOut), { Font f = c.GetFont(); f.StrikeOut = ParseBool(v); c.SetFont(f); }),
+         YZ_GETTER(Parent, Parent),
+         YZ_GETTER(PopupMenu, GetPopupMenu),
+         YZ_ACCESSOR(Cursor),
+         YZ_READONLY(ZOrder))
 
 // ---------------------------------------------------------------- WinControl
 
@@ -586,8 +693,8 @@ os::HWND WinControl::Handle() {
 }
 
 WinControl* WinControl::FromHandle(os::HWND h) {
-  auto* c = static_cast<WinControl*>(os::HandleObject(h));
-  return Alive(c) ? c : nullptr;
+  // A control releases its handle when it goes, so a handle's object is always alive.
+  return static_cast<WinControl*>(os::HandleObject(h));
 }
 
 bool WinControl::CanFocus() const {
@@ -634,15 +741,9 @@ void WinControl::DoExit() {
   if (OnExit) OnExit(*this);
 }
 
-static const PropDef WinControlProps[] = {
-    {"TabOrder", YZ_GET(WinControl, std::to_string(c.TabOrder())), YZ_SET(WinControl, c.SetTabOrder(ParseInt(v)))},
-    {"TabStop", YZ_GET(WinControl, BoolText(c.TabStop())), YZ_SET(WinControl, c.SetTabStop(ParseBool(v)))},
-    {"Focused", YZ_GET(WinControl, BoolText(c.Focused())), nullptr},
-};
-
-void WinControl::DescribeProps(PropList& out) const {
-  Control::DescribeProps(out);
-  for (auto& p : WinControlProps) out.push_back(&p);
-}
+YZ_PROPS(WinControl, Control,
+         YZ_ACCESSOR(TabOrder),
+         YZ_ACCESSOR(TabStop),
+         YZ_READONLY(Focused))
 
 }  // namespace yz::ui

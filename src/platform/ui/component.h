@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/window.h"
+#include "platform/ui/property.h"
 
 namespace yz::ui {
 
@@ -71,6 +72,11 @@ struct Font {
   friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A font as one text, "name,height,colour[,Bold][,Italic][,Underline][,StrikeOut]", and back
+// (ConvertError for a malformed text).
+std::string FontText(const Font& f);
+Font ParseFont(const Font& base, std::string_view text);
+
 struct Point {
   int X = 0, Y = 0;
   friend bool operator==(const Point&, const Point&) = default;
@@ -88,21 +94,17 @@ using KeyEvent = std::function<void(Component& sender, Word& key, ShiftState shi
 using KeyPressEvent = std::function<void(Component& sender, char32_t& key)>;
 using MouseEvent = std::function<void(Component& sender, MouseButton button, ShiftState shift, int x, int y)>;
 
-// ---- reflection
-struct PropDef {
-  const char* name;
-  std::string (*get)(const Component&);
-  void (*set)(Component&, std::string_view);  // null: read-only
-};
-using PropList = std::vector<const PropDef*>;
-
-// Told of every property change of its control; may feed input back through the user
+// ---- peers
+// Told of every property change of its component; may feed input back through the user
 // input functions (forms.h) or SetProperty.
 class Peer {
  public:
   virtual ~Peer() = default;
-  virtual void PropertyChanged(Control& control, std::string_view name, const std::string& value) = 0;
+  virtual void PropertyChanged(Component& component, std::string_view name, const std::string& value) = 0;
 };
+
+template <class T>
+class Weak;
 
 class Component {
  public:
@@ -142,16 +144,27 @@ class Component {
   void RemoveFreeNotification(Component* other);
   virtual void Notification(Component* /*gone*/) {}
 
-  // True while the component exists (tests use it to see a form freed).
-  static bool Alive(const Component* c);
+  Peer* GetPeer() const { return peer_; }
+  void SetPeer(Peer* p) { peer_ = p; }
+
+  // Work to run when the component goes, before the components it owns are destroyed
+  // (handlers it attached elsewhere detach themselves this way).
+  void WhenGone(std::function<void()> work) { gone_.push_back(std::move(work)); }
 
  protected:
-  // Called after every property change; controls tell their peer.
-  virtual void Changed(std::string_view /*property*/) {}
+  // Called after every property change; tells the peer.
+  virtual void Changed(std::string_view property);
 
  private:
   friend class Control;
   friend class WinControl;
+  template <class T>
+  friend class Weak;
+  friend void detail::NotifyChanged(Component*, const char*);
+  // Expires when the component is gone; weak handles watch it.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  Peer* peer_ = nullptr;
+  std::vector<std::function<void()>> gone_;
   Component* owner_;
   std::string name_;
   int tag_ = 0;
@@ -166,6 +179,29 @@ struct FreeDeleter {
 };
 template <class T>
 using Owned = std::unique_ptr<T, FreeDeleter>;
+
+// A weak handle to a component: reads null once the component is gone, also when a new
+// component later takes its address. A handler that may close or free its own window keeps
+// one before running and checks it after.
+template <class T>
+class Weak {
+ public:
+  Weak() = default;
+  Weak(T* c) : ptr_(c) {  // NOLINT: implicit from a pointer, like a pointer
+    if (c) token_ = c->alive_;
+  }
+  T* get() const { return ptr_ && !token_.expired() ? ptr_ : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // True when the handle was given a component that is gone now.
+  bool Expired() const { return ptr_ && token_.expired(); }
+  void reset() { *this = Weak(); }
+
+ private:
+  T* ptr_ = nullptr;
+  std::weak_ptr<const bool> token_;
+};
 
 enum class Align { None, Top, Bottom, Left, Right, Client };
 
@@ -231,9 +267,6 @@ class Control : public Component {
   void BringToFront();
   void SendToBack();
 
-  Peer* GetPeer() const { return peer_; }
-  void SetPeer(Peer* p) { peer_ = p; }
-
   // Programmatic click: runs OnClick (buttons also set their form's modal result).
   virtual void Click();
   // What a user's click does (check boxes toggle, radio buttons check, then Click).
@@ -251,7 +284,6 @@ class Control : public Component {
   MouseEvent OnMouseDown, OnMouseUp;
 
  protected:
-  void Changed(std::string_view property) override;
   void SetTextSilently(std::string v) { text_ = std::move(v); }
 
  private:
@@ -264,7 +296,6 @@ class Control : public Component {
   std::string hint_, text_;
   PopupMenu* popup_ = nullptr;
   int cursor_ = 0;
-  Peer* peer_ = nullptr;
 };
 
 // A control that can hold the focus and contain other controls.
@@ -338,9 +369,68 @@ class WinControl : public Control {
 std::string CharToUtf8(char32_t c);
 std::u32string Utf8ToChars(std::string_view s);
 
-// Text conversions used by reflection.
-std::string BoolText(bool v);
-bool ParseBool(std::string_view text);  // "True"/"False"/"1"/"0", any case; else ConvertError
-int ParseInt(std::string_view text);    // ConvertError naming the text
+template <>
+struct EnumNames<Align> {
+  static constexpr const char* what = "alignment";
+  static constexpr const char* names[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+};
+
+// Bounds of a control: left, top, width, height.
+struct Bounds {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool Empty() const { return left == 0 && top == 0 && width == 0 && height == 0; }
+};
+
+// Makes a control owned by `owner`, named `name` (may be empty), placed on `parent` with the
+// given bounds (empty bounds keep the control's own) and, when given, a caption:
+//   auto* btn = Add<Button>(this, pnlTools, "btnSave", {8, 4, 75, 25}, "保存&S");
+template <class T>
+T* Add(Component* owner, WinControl* parent, std::string_view name, Bounds bounds = {}, std::string caption = {}) {
+  T* c = new T(owner);
+  if (!name.empty()) c->SetName(std::string(name));
+  if (parent) c->SetParent(parent);
+  if (!bounds.Empty()) c->SetBounds(bounds.left, bounds.top, bounds.width, bounds.height);
+  if (!caption.empty()) c->SetCaption(std::move(caption));
+  return c;
+}
+
+// Chains `handler` after the handler `slot` holds now, for as long as `owner` lives. When the
+// owner goes, the link takes itself out of the chain (handlers chained before and after it
+// stay), provided the slot's holder `holder` still exists; a link it cannot reach any more
+// just passes on to the handler before it. Use it for handlers a window attaches to objects
+// that outlive it.
+template <class... A>
+void ChainWhileAlive(Component& owner, Component* holder, std::function<void(A...)>& slot,
+                     std::type_identity_t<std::function<void(A...)>> handler) {
+  struct Link {
+    std::function<void(A...)> previous, handler;
+    Weak<Component> owner;
+    std::shared_ptr<const char> id;
+    void operator()(A... args) const {
+      if (previous) previous(args...);
+      if (owner) handler(args...);
+    }
+  };
+  auto id = std::make_shared<const char>(0);
+  slot = Link{std::move(slot), std::move(handler), Weak<Component>(&owner), id};
+  owner.WhenGone([slotPtr = &slot, holderRef = Weak<Component>(holder), id = std::weak_ptr<const char>(id)] {
+    if (!holderRef) return;
+    auto mine = id.lock();
+    std::function<void(A...)>* at = slotPtr;
+    while (Link* link = at->template target<Link>()) {
+      if (link->id == mine) {
+        auto previous = std::move(link->previous);
+        *at = std::move(previous);
+        return;
+      }
+      at = &link->previous;
+    }
+  });
+}
+
+template <class T>
+std::string PropCodec<T*, std::enable_if_t<std::is_class_v<T>>>::Text(const T* v) {
+  return v ? v->Name() : std::string();
+}
 
 }  // namespace yz::ui

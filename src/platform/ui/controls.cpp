@@ -9,15 +9,6 @@
 
 namespace yz::ui {
 
-#define YZ_GET(T, expr) [](const Component& cc) -> std::string { auto& c = static_cast<const T&>(cc); return expr; }
-#define YZ_SET(T, stmt) [](Component& cc, std::string_view v) { auto& c = static_cast<T&>(cc); stmt; }
-#define YZ_PROPS(T, Base, ...)                          \
-  void T::DescribeProps(PropList& out) const {          \
-    Base::DescribeProps(out);                           \
-    static const PropDef props[] = {__VA_ARGS__};       \
-    for (auto& p : props) out.push_back(&p);            \
-  }
-
 // ---------------------------------------------------------------- Label
 
 bool Label::AcceleratorUsed() {
@@ -25,6 +16,19 @@ bool Label::AcceleratorUsed() {
   FocusControl->SetFocus();
   return true;
 }
+
+YZ_PROPS(Label, Control, YZ_FIELD(FocusControl))
+YZ_PROPS(BitBtn, Button, YZ_FIELD(Kind), YZ_FIELD(ImageIndex))
+YZ_PROPS(ToolBar, WinControl,
+         YZ_FIELD(Images),
+         YZ_FIELD(DisabledImages),
+         YZ_FIELD(ButtonWidth),
+         YZ_FIELD(ButtonHeight),
+         YZ_FIELD(ShowCaptions),
+         YZ_FIELD(Flat))
+YZ_PROPS(Panel, WinControl, YZ_FIELD(BevelOuter), YZ_FIELD(BevelInner))
+YZ_PROPS(Image, Control, YZ_FIELD(Images), YZ_FIELD(ImageIndex), YZ_FIELD(PictureFile))
+YZ_PROPS(Splitter, Control, YZ_FIELD(MinSize))
 
 // ---------------------------------------------------------------- Edit
 
@@ -145,12 +149,15 @@ Edit::Edit(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(Edit, WinControl,
-         {"ReadOnly", YZ_GET(Edit, BoolText(c.ReadOnly())), YZ_SET(Edit, c.SetReadOnly(ParseBool(v)))},
-         {"MaxLength", YZ_GET(Edit, std::to_string(c.MaxLength)), YZ_SET(Edit, c.MaxLength = ParseInt(v))},
-         {"EditMask", YZ_GET(Edit, c.EditMask), YZ_SET(Edit, { c.EditMask = v; c.FitTextToMask(); })},
-         {"SelStart", YZ_GET(Edit, std::to_string(c.SelStart())), YZ_SET(Edit, c.SetSel(ParseInt(v), 0))},
-         {"SelText", YZ_GET(Edit, c.SelText()), nullptr},
-         {"DisplayText", YZ_GET(Edit, c.DisplayText()), nullptr})
+         YZ_ACCESSOR(ReadOnly),
+         YZ_FIELD(MaxLength),
+         YZ_FIELD(PasswordChar),
+         YZ_CUSTOM("EditMask", c.EditMask(), { c.EditMask = std::string(v); c.FitTextToMask(); }),
+         YZ_FIELD(AutoSelect),
+         YZ_CUSTOM("SelStart", std::to_string(c.SelStart()), c.SetSel(ParseInt(v), 0)),
+         YZ_READONLY(SelLength),
+         YZ_READONLY(SelText),
+         YZ_READONLY(DisplayText))
 
 void Edit::SetReadOnly(bool v) {
   readOnly_ = v;
@@ -422,8 +429,11 @@ DateTimePicker::DateTimePicker(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(DateTimePicker, WinControl,
-         {"DateTime", YZ_GET(DateTimePicker, c.Value().ToString()),
-          YZ_SET(DateTimePicker, c.SetValue(DateTime::ParseOrThrow(v)))})
+         YZ_CUSTOM("DateTime", c.Value().ToString(), c.SetValue(DateTime::ParseOrThrow(v))),
+         YZ_FIELD(Kind),
+         YZ_FIELD(Format),
+         YZ_FIELD(ShowCheckbox),
+         YZ_FIELD(Checked))
 
 void DateTimePicker::SetValue(DateTime v) {
   if (v == value_) return;
@@ -433,7 +443,7 @@ void DateTimePicker::SetValue(DateTime v) {
 }
 
 void DateTimePicker::UpdateText() {
-  std::string fmt = Format.empty() ? (Kind == DateTimeKind::Date ? "yyyy-mm-dd" : "hh:nn:ss") : Format;
+  std::string fmt = Format().empty() ? (Kind == DateTimeKind::Date ? "yyyy-mm-dd" : "hh:nn:ss") : Format();
   SetTextSilently(value_.Format(fmt));
   Changed("Text");
 }
@@ -446,9 +456,10 @@ CheckBox::CheckBox(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(CheckBox, WinControl,
-         {"Checked", YZ_GET(CheckBox, BoolText(c.Checked())), YZ_SET(CheckBox, c.SetChecked(ParseBool(v)))},
-         {"State", YZ_GET(CheckBox, std::to_string(static_cast<int>(c.State()))),
-          YZ_SET(CheckBox, c.SetState(static_cast<CheckState>(std::clamp(ParseInt(v), 0, 2))))})
+         YZ_ACCESSOR(Checked),
+         YZ_CUSTOM("State", std::to_string(static_cast<int>(c.State())),
+                   c.SetState(static_cast<CheckState>(std::clamp(ParseInt(v), 0, 2)))),
+         YZ_FIELD(AllowGrayed))
 
 void CheckBox::SetState(CheckState s) {
   if (s == state_) return;
@@ -485,8 +496,7 @@ RadioButton::RadioButton(Component* owner) : WinControl(owner) {
   focusOnClick_ = true;
 }
 
-YZ_PROPS(RadioButton, WinControl,
-         {"Checked", YZ_GET(RadioButton, BoolText(c.Checked())), YZ_SET(RadioButton, c.SetChecked(ParseBool(v)))})
+YZ_PROPS(RadioButton, WinControl, YZ_ACCESSOR(Checked))
 
 void RadioButton::SetChecked(bool v) {
   if (v == checked_) return;
@@ -514,8 +524,9 @@ RadioGroup::RadioGroup(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(RadioGroup, WinControl,
-         {"ItemIndex", YZ_GET(RadioGroup, std::to_string(c.ItemIndex())), YZ_SET(RadioGroup, c.SetItemIndex(ParseInt(v)))},
-         {"Items", YZ_GET(RadioGroup, text::Join(c.Items, "\n")), YZ_SET(RadioGroup, c.Items = text::Split(v, '\n'))})
+         YZ_ACCESSOR(ItemIndex),
+         YZ_FIELD(Items),
+         YZ_FIELD(Columns))
 
 void RadioGroup::SetItemIndex(int i) {
   if (i < -1 || i >= static_cast<int>(Items.size())) i = -1;
@@ -550,9 +561,11 @@ ComboBox::ComboBox(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(ComboBox, WinControl,
-         {"ItemIndex", YZ_GET(ComboBox, std::to_string(c.ItemIndex())), YZ_SET(ComboBox, c.SetItemIndex(ParseInt(v)))},
-         {"Items", YZ_GET(ComboBox, text::Join(c.Items, "\n")), YZ_SET(ComboBox, c.Items = text::Split(v, '\n'))},
-         {"DroppedDown", YZ_GET(ComboBox, BoolText(c.DroppedDown())), YZ_SET(ComboBox, c.SetDroppedDown(ParseBool(v)))})
+         YZ_ACCESSOR(ItemIndex),
+         YZ_FIELD(Items),
+         YZ_ACCESSOR(DroppedDown),
+         YZ_FIELD(Style),
+         YZ_FIELD(DropDownCount))
 
 void ComboBox::SetItemIndex(int i) {
   if (i < -1 || i >= static_cast<int>(Items.size())) i = -1;
@@ -620,8 +633,10 @@ ListBox::ListBox(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(ListBox, WinControl,
-         {"ItemIndex", YZ_GET(ListBox, std::to_string(c.ItemIndex())), YZ_SET(ListBox, c.SetItemIndex(ParseInt(v)))},
-         {"Items", YZ_GET(ListBox, text::Join(c.Items, "\n")), YZ_SET(ListBox, c.Items = text::Split(v, '\n'))})
+         YZ_ACCESSOR(ItemIndex),
+         YZ_FIELD(Items),
+         YZ_FIELD(MultiSelect),
+         YZ_READONLY(SelCount))
 
 void ListBox::SetItemIndex(int i) {
   if (i < -1 || i >= static_cast<int>(Items.size())) i = -1;
@@ -672,10 +687,10 @@ Button::Button(Component* owner) : WinControl(owner) {
 }
 
 YZ_PROPS(Button, WinControl,
-         {"Default", YZ_GET(Button, BoolText(c.Default)), YZ_SET(Button, c.Default = ParseBool(v))},
-         {"Cancel", YZ_GET(Button, BoolText(c.Cancel)), YZ_SET(Button, c.Cancel = ParseBool(v))},
-         {"ModalResult", YZ_GET(Button, std::to_string(c.ModalResult)), YZ_SET(Button, c.ModalResult = ParseInt(v))},
-         {"Action", YZ_GET(Button, c.GetAction() ? c.GetAction()->Name() : std::string()), nullptr})
+         YZ_FIELD(Default),
+         YZ_FIELD(Cancel),
+         YZ_FIELD(ModalResult),
+         YZ_GETTER(Action, GetAction))
 
 void Button::Click() {
   Form* f = GetParentForm();
@@ -725,14 +740,12 @@ void Button::KeyPressDefault(char32_t& key) {
 
 ToolButton::ToolButton(Component* owner) : Control(owner) {}
 
-static const char* ToolStyleNames[] = {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider"};
-
 YZ_PROPS(ToolButton, Control,
-         {"Style", YZ_GET(ToolButton, ToolStyleNames[static_cast<int>(c.Style)]), nullptr},
-         {"ImageIndex", YZ_GET(ToolButton, std::to_string(c.ImageIndex)), YZ_SET(ToolButton, c.ImageIndex = ParseInt(v))},
-         {"Down", YZ_GET(ToolButton, BoolText(c.Down)), YZ_SET(ToolButton, c.Down = ParseBool(v))},
-         {"DropdownMenu", YZ_GET(ToolButton, c.DropdownMenu ? c.DropdownMenu->Name() : std::string()), nullptr},
-         {"Action", YZ_GET(ToolButton, c.GetAction() ? c.GetAction()->Name() : std::string()), nullptr})
+         YZ_FIELD(Style),
+         YZ_FIELD(ImageIndex),
+         YZ_FIELD(Down),
+         YZ_FIELD(DropdownMenu),
+         YZ_GETTER(Action, GetAction))
 
 void ToolButton::Click() {
   if (OnClick || !action_) return Control::Click();
@@ -805,13 +818,14 @@ int TabSheet::PageIndex() const {
 }
 
 YZ_PROPS(TabSheet, WinControl,
-         {"TabVisible", YZ_GET(TabSheet, BoolText(c.TabVisible)), YZ_SET(TabSheet, c.TabVisible = ParseBool(v))},
-         {"PageIndex", YZ_GET(TabSheet, std::to_string(c.PageIndex())), nullptr})
+         YZ_FIELD(TabVisible),
+         YZ_READONLY(PageIndex))
 
 YZ_PROPS(PageControl, WinControl,
-         {"ActivePageIndex", YZ_GET(PageControl, std::to_string(c.ActivePageIndex())),
-          YZ_SET(PageControl, c.SetActivePageIndex(ParseInt(v)))},
-         {"ActivePage", YZ_GET(PageControl, c.ActivePage() ? c.ActivePage()->Name() : std::string()), nullptr})
+         YZ_ACCESSOR(ActivePageIndex),
+         YZ_READONLY(ActivePage),
+         YZ_READONLY(PageCount),
+         YZ_FIELD(Style))
 
 void PageControl::SetActivePage(TabSheet* p) {
   if (p && p->GetPageControl() != this) throw Error("The page " + p->Name() + " is not a page of " + Name());
@@ -838,7 +852,9 @@ void PageControl::SelectTabByUser(int i) {
 // ---------------------------------------------------------------- the rest
 
 YZ_PROPS(Shape, Control,
-         {"Brush.Color", YZ_GET(Shape, ColorToString(c.BrushColor())), YZ_SET(Shape, c.SetBrushColor(StringToColor(v)))})
+         YZ_PROP_AS(Brush.Color, BrushColor, SetBrushColor, ColorCodec),
+         YZ_FIELD_AS(PenColor, ColorCodec),
+         YZ_FIELD(Type))
 
 void Shape::SetBrushColor(Color c) {
   brush_ = c;
@@ -846,12 +862,12 @@ void Shape::SetBrushColor(Color c) {
 }
 
 YZ_PROPS(ProgressBar, WinControl,
-         {"Position", YZ_GET(ProgressBar, std::to_string(c.Position())), YZ_SET(ProgressBar, c.SetPosition(ParseInt(v)))},
-         {"Max", YZ_GET(ProgressBar, std::to_string(c.Max)), YZ_SET(ProgressBar, c.Max = ParseInt(v))},
-         {"Min", YZ_GET(ProgressBar, std::to_string(c.Min)), YZ_SET(ProgressBar, c.Min = ParseInt(v))})
+         YZ_ACCESSOR(Position),
+         YZ_FIELD(Max),
+         YZ_FIELD(Min))
 
 void ProgressBar::SetPosition(int p) {
-  position_ = std::clamp(p, Min, std::max(Min, Max));
+  position_ = std::clamp(p, Min(), std::max(Min(), Max()));
   Changed("Position");
 }
 

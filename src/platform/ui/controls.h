@@ -16,7 +16,8 @@ class Label : public Control {
  public:
   explicit Label(Component* owner) : Control(owner) { SetColor(clBtnFace); }
   std::string ClassName() const override { return "Label"; }
-  WinControl* FocusControl = nullptr;  // Alt + accelerator focuses it
+  void DescribeProps(PropList& out) const override;
+  Property<WinControl*> FocusControl{this, "FocusControl", nullptr};  // Alt + accelerator focuses it
   bool AcceleratorUsed() override;
 };
 
@@ -43,10 +44,10 @@ class Edit : public WinControl {
 
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v);
-  int MaxLength = 0;           // characters; 0 no limit
-  char32_t PasswordChar = 0;   // shown instead of each character
-  std::string EditMask;        // see above; empty: no mask
-  bool AutoSelect = true;      // entering selects all
+  Property<int> MaxLength{this, "MaxLength", 0};            // characters; 0 no limit
+  Property<char32_t> PasswordChar{this, "PasswordChar", 0};  // shown instead of each character
+  Property<std::string> EditMask{this, "EditMask"};         // see above; empty: no mask
+  Property<bool> AutoSelect{this, "AutoSelect", true};      // entering selects all
   bool Modified = false;       // changed by the user since last set
   int SelStart() const { return selStart_; }
   int SelLength() const { return selLength_; }
@@ -112,10 +113,10 @@ class DateTimePicker : public WinControl {
   void DescribeProps(PropList& out) const override;
   DateTime Value() const { return value_; }
   void SetValue(DateTime v);  // runs OnChange when it differs
-  DateTimeKind Kind = DateTimeKind::Date;
-  std::string Format;  // empty: yyyy-mm-dd for dates, hh:nn:ss for times
-  bool ShowCheckbox = false;
-  bool Checked = true;
+  Property<DateTimeKind> Kind{this, "Kind", DateTimeKind::Date};
+  Property<std::string> Format{this, "Format"};  // empty: yyyy-mm-dd for dates, hh:nn:ss for times
+  Property<bool> ShowCheckbox{this, "ShowCheckbox", false};
+  Property<bool> Checked{this, "Checked", true};
   NotifyEvent OnChange, OnDropDown, OnCloseUp;
 
  private:
@@ -135,7 +136,7 @@ class CheckBox : public WinControl {
   void SetChecked(bool v) { SetState(v ? CheckState::Checked : CheckState::Unchecked); }
   CheckState State() const { return state_; }
   virtual void SetState(CheckState s);
-  bool AllowGrayed = false;
+  Property<bool> AllowGrayed{this, "AllowGrayed", false};
   void UserClick() override;
   bool AcceleratorUsed() override;
   void KeyPressDefault(char32_t& key) override;
@@ -169,8 +170,8 @@ class RadioGroup : public WinControl {
   explicit RadioGroup(Component* owner);
   std::string ClassName() const override { return "RadioGroup"; }
   void DescribeProps(PropList& out) const override;
-  std::vector<std::string> Items;
-  int Columns = 1;
+  Strings Items{this, "Items"};
+  Property<int> Columns{this, "Columns", 1};
   int ItemIndex() const { return itemIndex_; }
   virtual void SetItemIndex(int i);
   // A user click on item i (nothing when the group is disabled).
@@ -191,9 +192,9 @@ class ComboBox : public WinControl {
   explicit ComboBox(Component* owner);
   std::string ClassName() const override { return "ComboBox"; }
   void DescribeProps(PropList& out) const override;
-  std::vector<std::string> Items;
-  ComboStyle Style = ComboStyle::DropDown;
-  int DropDownCount = 8;
+  Strings Items{this, "Items"};
+  Property<ComboStyle> Style{this, "Style", ComboStyle::DropDown};
+  Property<int> DropDownCount{this, "DropDownCount", 8};
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int i);
   void SetText(std::string v) override;
@@ -216,8 +217,8 @@ class ListBox : public WinControl {
   explicit ListBox(Component* owner);
   std::string ClassName() const override { return "ListBox"; }
   void DescribeProps(PropList& out) const override;
-  std::vector<std::string> Items;
-  bool MultiSelect = false;
+  Strings Items{this, "Items"};
+  Property<bool> MultiSelect{this, "MultiSelect", false};
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int i);  // no event
   bool Selected(int i) const;
@@ -237,9 +238,9 @@ class Button : public WinControl {
   explicit Button(Component* owner);
   std::string ClassName() const override { return "Button"; }
   void DescribeProps(PropList& out) const override;
-  bool Default = false;  // Enter in the form clicks it
-  bool Cancel = false;   // Esc in the form clicks it
-  int ModalResult = 0;   // set on the form when clicked
+  Property<bool> Default{this, "Default", false};  // Enter in the form clicks it
+  Property<bool> Cancel{this, "Cancel", false};    // Esc in the form clicks it
+  Property<int> ModalResult{this, "ModalResult", 0};  // set on the form when clicked
   // Sets the modal result, then runs OnClick (or, without one, executes the linked action).
   void Click() override;
   bool AcceleratorUsed() override;
@@ -263,8 +264,9 @@ class BitBtn : public Button {
  public:
   explicit BitBtn(Component* owner) : Button(owner) {}
   std::string ClassName() const override { return "BitBtn"; }
-  BitBtnKind Kind = BitBtnKind::Custom;
-  int ImageIndex = -1;
+  void DescribeProps(PropList& out) const override;
+  Property<BitBtnKind> Kind{this, "Kind", BitBtnKind::Custom};
+  Property<int> ImageIndex{this, "ImageIndex", -1};
 
  protected:
   void ActionChange(Action& a) override;
@@ -279,10 +281,10 @@ class ToolButton : public Control {
   explicit ToolButton(Component* owner);
   std::string ClassName() const override { return "ToolButton"; }
   void DescribeProps(PropList& out) const override;
-  ToolButtonStyle Style = ToolButtonStyle::Button;
-  int ImageIndex = -1;
-  bool Down = false;
-  PopupMenu* DropdownMenu = nullptr;
+  Property<ToolButtonStyle> Style{this, "Style", ToolButtonStyle::Button};
+  Property<int> ImageIndex{this, "ImageIndex", -1};
+  Property<bool> Down{this, "Down", false};
+  Property<PopupMenu*> DropdownMenu{this, "DropdownMenu", nullptr};
   void UserClick() override;
   void Click() override;  // OnClick, or without one the linked action
   // The user presses the drop-down arrow: the menu pops up.
@@ -301,10 +303,11 @@ class ToolBar : public WinControl {
  public:
   explicit ToolBar(Component* owner);
   std::string ClassName() const override { return "ToolBar"; }
-  ImageList* Images = nullptr;
-  ImageList* DisabledImages = nullptr;
-  int ButtonWidth = 23, ButtonHeight = 22;
-  bool ShowCaptions = false, Flat = false;
+  void DescribeProps(PropList& out) const override;
+  Property<ImageList*> Images{this, "Images", nullptr};
+  Property<ImageList*> DisabledImages{this, "DisabledImages", nullptr};
+  Property<int> ButtonWidth{this, "ButtonWidth", 23}, ButtonHeight{this, "ButtonHeight", 22};
+  Property<bool> ShowCaptions{this, "ShowCaptions", false}, Flat{this, "Flat", false};
 };
 
 class Dock : public WinControl {
@@ -319,7 +322,8 @@ class Panel : public WinControl {
  public:
   explicit Panel(Component* owner) : WinControl(owner) {}
   std::string ClassName() const override { return "Panel"; }
-  Bevel BevelOuter = Bevel::Raised, BevelInner = Bevel::None;
+  void DescribeProps(PropList& out) const override;
+  Property<Bevel> BevelOuter{this, "BevelOuter", Bevel::Raised}, BevelInner{this, "BevelInner", Bevel::None};
 };
 
 class GroupBox : public WinControl {
@@ -344,7 +348,7 @@ class TabSheet : public WinControl {
   void DescribeProps(PropList& out) const override;
   PageControl* GetPageControl() const;
   void SetPageControl(PageControl* pc);
-  bool TabVisible = true;
+  Property<bool> TabVisible{this, "TabVisible", true};
   int PageIndex() const;
 };
 
@@ -364,7 +368,7 @@ class PageControl : public WinControl {
   void SetActivePageIndex(int i);
   // The user clicks a tab: OnChanging (may refuse), switch, OnChange.
   void SelectTabByUser(int i);
-  TabStyle Style = TabStyle::Tabs;
+  Property<TabStyle> Style{this, "Style", TabStyle::Tabs};
   NotifyEvent OnChange;
   std::function<void(Component&, bool& allowChange)> OnChanging;
 
@@ -383,8 +387,8 @@ class Shape : public Control {
   void DescribeProps(PropList& out) const override;
   Color BrushColor() const { return brush_; }
   void SetBrushColor(Color c);
-  Color PenColor = clBlack;
-  ShapeType Type = ShapeType::Rectangle;
+  Property<Color> PenColor{this, "PenColor", clBlack};
+  Property<ShapeType> Type{this, "Type", ShapeType::Rectangle};
 
  private:
   Color brush_ = clWhite;
@@ -394,9 +398,10 @@ class Image : public Control {
  public:
   explicit Image(Component* owner) : Control(owner) {}
   std::string ClassName() const override { return "Image"; }
-  ImageList* Images = nullptr;
-  int ImageIndex = -1;
-  std::string PictureFile;
+  void DescribeProps(PropList& out) const override;
+  Property<ImageList*> Images{this, "Images", nullptr};
+  Property<int> ImageIndex{this, "ImageIndex", -1};
+  Property<std::string> PictureFile{this, "PictureFile"};
 };
 
 class ProgressBar : public WinControl {
@@ -404,7 +409,7 @@ class ProgressBar : public WinControl {
   explicit ProgressBar(Component* owner) : WinControl(owner) {}
   std::string ClassName() const override { return "ProgressBar"; }
   void DescribeProps(PropList& out) const override;
-  int Min = 0, Max = 100;
+  Property<int> Min{this, "Min", 0}, Max{this, "Max", 100};
   int Position() const { return position_; }
   void SetPosition(int p);
 
@@ -423,7 +428,20 @@ class Splitter : public Control {
  public:
   explicit Splitter(Component* owner) : Control(owner) {}
   std::string ClassName() const override { return "Splitter"; }
-  int MinSize = 30;
+  void DescribeProps(PropList& out) const override;
+  Property<int> MinSize{this, "MinSize", 30};
 };
+
+YZ_ENUM_NAMES(DateTimeKind, "date-time kind", "dtkDate", "dtkTime")
+YZ_ENUM_NAMES(CheckState, "check state", "cbUnchecked", "cbChecked", "cbGrayed")
+YZ_ENUM_NAMES(ComboStyle, "combo style", "csDropDown", "csDropDownList", "csSimple")
+YZ_ENUM_NAMES(BitBtnKind, "button kind", "bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo", "bkClose",
+              "bkAbort", "bkRetry", "bkIgnore", "bkAll")
+YZ_ENUM_NAMES(ToolButtonStyle, "tool button style", "tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator",
+              "tbsDivider")
+YZ_ENUM_NAMES(Bevel, "bevel", "bvNone", "bvLowered", "bvRaised", "bvSpace")
+YZ_ENUM_NAMES(TabStyle, "tab style", "tsTabs", "tsButtons", "tsFlatButtons")
+YZ_ENUM_NAMES(ShapeType, "shape", "stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse",
+              "stCircle")
 
 }  // namespace yz::ui

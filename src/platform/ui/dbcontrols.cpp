@@ -39,14 +39,7 @@ DBEdit::DBEdit(Component* owner) : Edit(owner) {
   link_.OnUpdateData = [this] { UpdateRecord(); };
 }
 
-void DBEdit::DescribeProps(PropList& out) const {
-  Edit::DescribeProps(out);
-  static const PropDef props[] = {
-      {"DataField", [](const Component& c) { return static_cast<const DBEdit&>(c).DataField(); },
-       [](Component& c, std::string_view v) { static_cast<DBEdit&>(c).SetDataField(std::string(v)); }},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(DBEdit, Edit, YZ_ACCESSOR(DataField))
 
 void DBEdit::SetDataField(std::string name) {
   link_.FieldName = std::move(name);
@@ -54,7 +47,7 @@ void DBEdit::SetDataField(std::string name) {
 }
 
 std::string DBEdit::ActiveMask() const {
-  if (!EditMask.empty() || !Focused()) return EditMask;
+  if (!EditMask().empty() || !Focused()) return EditMask;
   data::Field* f = link_.GetField();
   return f ? f->EditMask() : std::string();
 }
@@ -239,15 +232,22 @@ DBLookupComboBox::DBLookupComboBox(Component* owner) : WinControl(owner) {
   link_.OnDataChange = [this] { ShowField(); };
 }
 
-void DBLookupComboBox::DescribeProps(PropList& out) const {
-  WinControl::DescribeProps(out);
-  static const PropDef props[] = {
-      {"KeyValue", [](const Component& c) { return static_cast<const DBLookupComboBox&>(c).KeyValue().ToString(); }, nullptr},
-      {"DroppedDown", [](const Component& c) { return BoolText(static_cast<const DBLookupComboBox&>(c).DroppedDown()); },
-       [](Component& c, std::string_view v) { static_cast<DBLookupComboBox&>(c).SetDroppedDown(ParseBool(v)); }},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(DBLookupComboBox, WinControl,
+         YZ_ACCESSOR(DataField),
+         YZ_CUSTOM_READONLY("KeyValue", c.KeyValue().ToString()),
+         YZ_ACCESSOR(DroppedDown),
+         YZ_FIELD(KeyField),
+         YZ_FIELD(ListField),
+         YZ_FIELD(ReadOnly))
+YZ_PROPS(DBCheckBox, CheckBox,
+         YZ_ACCESSOR(DataField),
+         YZ_FIELD(ValueChecked),
+         YZ_FIELD(ValueUnchecked),
+         YZ_FIELD(ReadOnly))
+YZ_PROPS(DBRadioGroup, RadioGroup,
+         YZ_ACCESSOR(DataField),
+         YZ_FIELD(Values),
+         YZ_FIELD(ReadOnly))
 
 void DBLookupComboBox::SetDataField(std::string name) {
   link_.FieldName = std::move(name);
@@ -295,17 +295,9 @@ std::vector<std::pair<Variant, std::string>> DBLookupComboBox::ListItems() const
   Names n = Resolve();
   if (!n.list || !n.list->Active()) return out;
   data::DataSet& ds = *n.list;
-  data::Bookmark bm = ds.GetBookmark();
-  ds.DisableControls();
-  try {
-    for (ds.First(); !ds.Eof(); ds.Next())
-      out.emplace_back(ds.FieldByName(n.listKey).Value(), ds.FieldByName(n.listField).DisplayText());
-    if (ds.BookmarkValid(bm)) ds.GotoBookmark(bm);
-  } catch (...) {
-    ds.EnableControls();
-    throw;
-  }
-  ds.EnableControls();
+  data::CursorGuard keep(ds);
+  for (ds.First(); !ds.Eof(); ds.Next())
+    out.emplace_back(ds.FieldByName(n.listKey).Value(), ds.FieldByName(n.listField).DisplayText());
   return out;
 }
 

@@ -80,8 +80,9 @@ class DBCheckBox : public CheckBox {
   const std::string& DataField() const { return link_.FieldName; }
   void SetDataField(std::string name);
   data::Field* Field() const { return link_.GetField(); }
-  std::string ValueChecked = "True", ValueUnchecked = "False";
-  bool ReadOnly = false;
+  void DescribeProps(PropList& out) const override;
+  Property<std::string> ValueChecked{this, "ValueChecked", "True"}, ValueUnchecked{this, "ValueUnchecked", "False"};
+  Property<bool> ReadOnly{this, "ReadOnly", false};
 
  protected:
   void Toggle() override;
@@ -102,8 +103,9 @@ class DBRadioGroup : public RadioGroup {
   const std::string& DataField() const { return link_.FieldName; }
   void SetDataField(std::string name);
   data::Field* Field() const { return link_.GetField(); }
-  std::vector<std::string> Values;
-  bool ReadOnly = false;
+  void DescribeProps(PropList& out) const override;
+  Strings Values{this, "Values"};
+  Property<bool> ReadOnly{this, "ReadOnly", false};
   void SetItemIndex(int i) override;
   NotifyEvent OnChange;
 
@@ -125,8 +127,8 @@ class DBLookupComboBox : public WinControl {
   const std::string& DataField() const { return link_.FieldName; }
   void SetDataField(std::string name);
   data::DataSource* ListSource = nullptr;
-  std::string KeyField, ListField;
-  bool ReadOnly = false;
+  Property<std::string> KeyField{this, "KeyField"}, ListField{this, "ListField"};
+  Property<bool> ReadOnly{this, "ReadOnly", false};
 
   Variant KeyValue() const;
   // The list rows as (key, text), in the list's order.

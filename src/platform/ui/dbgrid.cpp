@@ -63,19 +63,32 @@ DBGrid::DBGrid(Component* owner) : WinControl(owner), link_(std::make_unique<Lin
 
 DBGrid::~DBGrid() = default;
 
-void DBGrid::DescribeProps(PropList& out) const {
-  WinControl::DescribeProps(out);
-  static const PropDef props[] = {
-      {"ReadOnly", [](const Component& c) { return BoolText(static_cast<const DBGrid&>(c).ReadOnly); },
-       [](Component& c, std::string_view v) { static_cast<DBGrid&>(c).ReadOnly = ParseBool(v); }},
-      {"SelectedIndex", [](const Component& c) { return std::to_string(static_cast<const DBGrid&>(c).SelectedIndex()); },
-       [](Component& c, std::string_view v) { static_cast<DBGrid&>(c).SetSelectedIndex(ParseInt(v)); }},
-      {"EditorMode", [](const Component& c) { return BoolText(static_cast<const DBGrid&>(c).EditorMode()); },
-       [](Component& c, std::string_view v) { static_cast<DBGrid&>(c).SetEditorMode(ParseBool(v)); }},
-      {"EditorText", [](const Component& c) { return static_cast<const DBGrid&>(c).EditorText(); }, nullptr},
-  };
-  for (auto& p : props) out.push_back(&p);
+// The columns one a line: field, title, width, visible, read-only, check box.
+static std::string ColumnsText(const DBGrid& g) {
+  auto& grid = const_cast<DBGrid&>(g);
+  std::string out;
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    const GridColumn& c = grid.Columns(i);
+    if (i) out += "\n";
+    out += c.FieldName + "|" + c.Title + "|" + std::to_string(c.Width) + "|" + BoolText(c.Visible) + "|" +
+           BoolText(c.ReadOnly) + "|" + BoolText(c.CheckBox);
+  }
+  return out;
 }
+
+YZ_PROPS(DBGrid, WinControl,
+         YZ_FIELD(ReadOnly),
+         YZ_ACCESSOR(SelectedIndex),
+         YZ_ACCESSOR(EditorMode),
+         YZ_READONLY(EditorText),
+         YZ_FIELD(Options),
+         YZ_FIELD(DefaultRowHeight),
+         YZ_FIELD(TitleHeight),
+         YZ_FIELD(IndicatorWidth),
+         YZ_FIELD(DefaultDrawing),
+         YZ_CUSTOM_READONLY("Columns", ColumnsText(c)),
+         YZ_READONLY(Row),
+         YZ_READONLY(TopRecNo))
 
 data::DataSource* DBGrid::DataSource() const { return link_->GetDataSource(); }
 void DBGrid::SetDataSource(data::DataSource* s) { link_->SetDataSource(s); }
@@ -144,7 +157,7 @@ void DBGrid::SetSelectedIndex(int i) {
 
 int DBGrid::VisibleRowCount() const {
   int title = (Options & dgTitles) ? TitleHeight : 0;
-  return std::max(1, (Height() - title) / std::max(1, DefaultRowHeight));
+  return std::max(1, (Height() - title) / std::max(1, DefaultRowHeight()));
 }
 
 void DBGrid::Follow() {
@@ -396,12 +409,13 @@ void DBGrid::KeyPressDefault(char32_t& key) {
 
 void DBGrid::ClickCell(int row, int col, ShiftState shift) {
   if (!Showing() || !IsEnabled()) return;
+  Weak<DBGrid> self(this);
   App().Guard([&] {
     MouseDown(MouseButton::Left, shift | ssLeft, CellRect(col, row).Left + 1, CellRect(col, row).Top + 1);
-    if (!Alive(this)) return;
+    if (!self) return;
     if (CanFocus() && !Focused()) {
       SetFocus();
-      if (!Alive(this) || !Focused()) return;
+      if (!self || !Focused()) return;
     }
     CommitEditor();  // a click on any cell ends the cell's edit
     data::DataSet* ds = DataSet();
@@ -417,16 +431,17 @@ void DBGrid::ClickCell(int row, int col, ShiftState shift) {
     SetSelectedIndex(col);
     if (col >= 0 && col < ColumnCount() && Columns(col).CheckBox) ToggleCheck(col);
     MouseUp(MouseButton::Left, shift | ssLeft, 1, 1);
-    if (!Alive(this)) return;
+    if (!self) return;
     if (OnCellClick && col >= 0 && col < ColumnCount()) OnCellClick(*this, Columns(col));
-    if (!Alive(this)) return;
+    if (!self) return;
     Click();
   });
 }
 
 void DBGrid::DblClickCell(int row, int col) {
+  Weak<DBGrid> self(this);
   ClickCell(row, col);
-  if (!Alive(this) || !Showing() || !IsEnabled()) return;
+  if (!self || !Showing() || !IsEnabled()) return;
   App().Guard([&] { DblClick(); });
 }
 

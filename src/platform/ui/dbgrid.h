@@ -84,11 +84,12 @@ class DBGrid : public WinControl {
   void ClearColumns();
   data::Field* ColumnField(int i) const;
 
-  unsigned Options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
-                     dgConfirmDelete | dgCancelOnExit;
-  bool ReadOnly = false;
-  int DefaultRowHeight = 18, TitleHeight = 18, IndicatorWidth = 11;
-  bool DefaultDrawing = true;
+  Property<int> Options{this, "Options", dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
+                                            dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit};
+  Property<bool> ReadOnly{this, "ReadOnly", false};
+  Property<int> DefaultRowHeight{this, "DefaultRowHeight", 18}, TitleHeight{this, "TitleHeight", 18},
+      IndicatorWidth{this, "IndicatorWidth", 11};
+  Property<bool> DefaultDrawing{this, "DefaultDrawing", true};
 
   int SelectedIndex() const { return selectedIndex_; }
   void SetSelectedIndex(int i);

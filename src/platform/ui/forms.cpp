@@ -63,18 +63,6 @@ std::u32string Utf8ToChars(std::string_view s) {
 
 // ---------------------------------------------------------------- Form
 
-static const char* CloseNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"};
-static const char* StateNames[] = {"wsNormal", "wsMinimized", "wsMaximized"};
-static const char* PositionNames[] = {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                                      "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
-
-template <size_t N>
-static int EnumIndex(const char* (&names)[N], std::string_view v) {
-  for (size_t i = 0; i < N; ++i)
-    if (text::SameText(v, names[i])) return static_cast<int>(i);
-  throw ConvertError("'" + std::string(v) + "' is not a valid value");
-}
-
 Form::Form(Component* owner) : WinControl(owner) {
   SetVisible(false);
   SetColor(clBtnFace);
@@ -128,8 +116,8 @@ void Form::Close() {
   if (closing_) return;
   closing_ = true;
   struct Reset {
-    Form* f;
-    ~Reset() { if (Alive(f)) f->closing_ = false; }
+    Weak<Form> f;
+    ~Reset() { if (f) f->closing_ = false; }
   } reset{this};
   if (!CloseQuery()) return;
   CloseAction action = CloseAction::Hide;
@@ -143,9 +131,8 @@ void Form::Close() {
 }
 
 void Form::Release() {
-  Form* self = this;
-  App().Post([self] {
-    if (Alive(self)) self->Free();
+  App().Post([self = Weak<Form>(this)] {
+    if (self) self->Free();
   });
 }
 
@@ -185,7 +172,7 @@ ModalResult Form::ShowModal() {
   if (modal_ || Visible()) throw Error("Cannot make a visible window modal (" + Name() + ")");
   auto driver = App().ModalDriver;
   if (!driver) throw Error("No modal driver to work the window " + Name() + " \"" + Caption() + "\"");
-  Form* previous = App().ActiveForm();
+  Weak<Form> previous(App().ActiveForm()), self(this);
   struct Depth {
     Depth() { ++App().modalDepth_; }
     ~Depth() { --App().modalDepth_; }
@@ -196,21 +183,21 @@ ModalResult Form::ShowModal() {
   try {
     driver(*this);
   } catch (...) {
-    if (Alive(this)) {
+    if (self) {
       modal_ = false;
       Hide();
     }
-    if (Alive(previous)) previous->Activate();
+    if (previous) previous->Activate();
     throw;
   }
   if (modal_) {
     // The driver left the window open: there is no user to end it, so say so loudly.
     modal_ = false;
     Hide();
-    if (Alive(previous)) previous->Activate();
+    if (previous) previous->Activate();
     throw Error("The modal window " + Name() + " \"" + Caption() + "\" was not closed by its driver");
   }
-  if (Alive(previous)) previous->Activate();
+  if (previous) previous->Activate();
   return modalResult_;
 }
 
@@ -222,6 +209,11 @@ void Form::SetBorderStyle(BorderStyle b) {
 void Form::SetWindowState(WindowState w) {
   windowState_ = w;
   Changed("WindowState");
+}
+
+void Form::SetMenu(MainMenu* m) {
+  menu_ = m;
+  Changed("Menu");
 }
 
 void Form::SetPosition(Position p) {
@@ -280,9 +272,10 @@ void Form::EnterChain(WinControl* c, WinControl* stop) {
   std::vector<WinControl*> chain;
   for (WinControl* w = c; w && w != this && w != stop; w = w->Parent()) chain.push_back(w);
   unsigned serial = focusSerial_;
+  Weak<Form> self(this);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     (*it)->DoEnter();
-    if (serial != focusSerial_ || !Alive(this)) return;  // an enter handler moved the focus
+    if (!self || serial != focusSerial_) return;  // an enter handler freed the form or moved the focus
   }
 }
 
@@ -343,8 +336,8 @@ bool Form::IsShortCut(Word& key, ShiftState shift) {
   if (OnShortCut) OnShortCut(*this, key, shift, handled);
   if (handled || key == 0) return true;
   ShortCut sc = MakeShortCut(key, shift);
-  if (Menu)
-    if (MenuItem* item = Menu->FindShortCut(sc)) {
+  if (MainMenu* menu = GetMenu())
+    if (MenuItem* item = menu->FindShortCut(sc)) {
       item->Click();
       return true;
     }
@@ -372,7 +365,8 @@ bool Form::DialogChar(char32_t ch) {
   if (ch >= 'a' && ch <= 'z') ch -= 32;
   // The controls' accelerators come first, then the main menu's top-level items.
   if (AccelIn(this, ch)) return true;
-  return Menu && Alive(Menu) && Menu->OpenAccelerator(ch);
+  MainMenu* menu = GetMenu();
+  return menu && menu->OpenAccelerator(ch);
 }
 
 static Button* FindButton(WinControl* w, bool cancel) {
@@ -408,24 +402,14 @@ bool Form::DialogKey(Word key, ShiftState shift) {
   }
 }
 
-static const PropDef FormProps[] = {
-    {"BorderStyle", [](const Component& c) -> std::string { return CloseNames[static_cast<int>(static_cast<const Form&>(c).GetBorderStyle())]; },
-     [](Component& c, std::string_view v) { static_cast<Form&>(c).SetBorderStyle(static_cast<BorderStyle>(EnumIndex(CloseNames, v))); }},
-    {"WindowState", [](const Component& c) -> std::string { return StateNames[static_cast<int>(static_cast<const Form&>(c).GetWindowState())]; },
-     [](Component& c, std::string_view v) { static_cast<Form&>(c).SetWindowState(static_cast<WindowState>(EnumIndex(StateNames, v))); }},
-    {"Position", [](const Component& c) -> std::string { return PositionNames[static_cast<int>(static_cast<const Form&>(c).GetPosition())]; },
-     [](Component& c, std::string_view v) { static_cast<Form&>(c).SetPosition(static_cast<Position>(EnumIndex(PositionNames, v))); }},
-    {"ModalResult", [](const Component& c) { return std::to_string(static_cast<const Form&>(c).GetModalResult()); },
-     [](Component& c, std::string_view v) { static_cast<Form&>(c).SetModalResult(ParseInt(v)); }},
-    {"KeyPreview", [](const Component& c) { return BoolText(static_cast<const Form&>(c).KeyPreview); },
-     [](Component& c, std::string_view v) { static_cast<Form&>(c).KeyPreview = ParseBool(v); }},
-    {"ActiveControl", [](const Component& c) { auto* a = static_cast<const Form&>(c).ActiveControl(); return a ? a->Name() : std::string(); }, nullptr},
-};
-
-void Form::DescribeProps(PropList& out) const {
-  WinControl::DescribeProps(out);
-  for (auto& p : FormProps) out.push_back(&p);
-}
+YZ_PROPS(Form, WinControl,
+         YZ_PROP(BorderStyle, GetBorderStyle, SetBorderStyle),
+         YZ_PROP(WindowState, GetWindowState, SetWindowState),
+         YZ_PROP(Position, GetPosition, SetPosition),
+         YZ_PROP(ModalResult, GetModalResult, SetModalResult),
+         YZ_FIELD(KeyPreview),
+         YZ_READONLY(ActiveControl),
+         YZ_GETTER(Menu, GetMenu))
 
 // ---------------------------------------------------------------- Application
 
@@ -594,42 +578,51 @@ WinControl* Target(Form& form) {
   return t ? t : &form;
 }
 
-void DoKeyDown(Form& form, WinControl* t, Word& key, ShiftState shift) {
-  if (form.KeyPreview && t != &form && form.OnKeyDown) form.OnKeyDown(form, key, shift);
-  if (key && Component::Alive(t)) t->DoKeyDown(key, shift);
+// The key preview of the form, then the target's own stages; either may free the target.
+void DoKeyDown(Form& form, WinControl* target, Word& key, ShiftState shift) {
+  Weak<WinControl> t(target);
+  if (form.KeyPreview && target != &form && form.OnKeyDown) form.OnKeyDown(form, key, shift);
+  if (key && t) t->DoKeyDown(key, shift);
 }
 
-void DoKeyPress(Form& form, WinControl* t, char32_t ch) {
-  if (form.KeyPreview && t != &form && form.OnKeyPress) form.OnKeyPress(form, ch);
-  if (ch && Component::Alive(t)) t->DoKeyPress(ch);
+void DoKeyPress(Form& form, const Weak<WinControl>& t, char32_t ch) {
+  if (form.KeyPreview && t.get() != &form && form.OnKeyPress) form.OnKeyPress(form, ch);
+  if (ch && t) t->DoKeyPress(ch);
 }
 
-void DoKeyUp(Form& form, Word key, ShiftState shift) {
-  if (!Component::Alive(&form)) return;
-  WinControl* t = Target(form);
-  if (form.KeyPreview && t != &form && form.OnKeyUp) form.OnKeyUp(form, key, shift);
-  if (key && Component::Alive(t)) t->DoKeyUp(key, shift);
+void DoKeyUp(const Weak<Form>& alive, Word key, ShiftState shift) {
+  if (!alive) return;
+  Form& form = *alive;
+  Weak<WinControl> t(Target(form));
+  if (form.KeyPreview && t.get() != &form && form.OnKeyUp) form.OnKeyUp(form, key, shift);
+  if (key && t) t->DoKeyUp(key, shift);
 }
 
-// One key as the platform delivers it; `ch` is the character it types (0: none).
+// One key as the platform delivers it; `ch` is the character it types (0: none). Every stage
+// may close or free the form.
 void Deliver(Form& form, Word key, ShiftState shift, char32_t ch) {
+  Weak<Form> alive(&form);
   WinControl* t = Target(form);
   if (key) {
     Word k = key;
-    if (form.IsShortCut(k, shift)) return DoKeyUp(form, key, shift);
-    if (!Component::Alive(&form)) return;
-    if ((shift & ssAlt) && !(shift & ssCtrl) && form.DialogChar(key)) return DoKeyUp(form, key, shift);
-    if (!Component::Alive(&form)) return;
+    if (form.IsShortCut(k, shift)) return DoKeyUp(alive, key, shift);
+    if (!alive) return;
+    if ((shift & ssAlt) && !(shift & ssCtrl) && form.DialogChar(key)) return DoKeyUp(alive, key, shift);
+    if (!alive) return;
     t = Target(form);
     if (IsDialogKey(key) && !(shift & ssAlt) && !t->WantsKey(key) && form.DialogKey(key, shift))
-      return DoKeyUp(form, key, shift);
-    if (!Component::Alive(&form)) return;
+      return DoKeyUp(alive, key, shift);
+    if (!alive) return;
     t = Target(form);
+    Weak<WinControl> target(t);
     DoKeyDown(form, t, k, shift);
-    if (!Component::Alive(&form)) return;
+    if (!alive) return;
+    // The character goes to the control that had the key down, while it exists.
+    if (ch) DoKeyPress(form, target, ch);
+    return DoKeyUp(alive, key, shift);
   }
-  if (ch) DoKeyPress(form, t, ch);
-  if (key) DoKeyUp(form, key, shift);
+  if (ch) DoKeyPress(form, Weak<WinControl>(t), ch);
+  if (key) DoKeyUp(alive, key, shift);
 }
 
 Form* ActiveOrFail() {
@@ -659,17 +652,18 @@ bool KeyDown(Form& form, Word key, ShiftState shift) {
 }
 
 bool KeyPress(Form& form, char32_t ch) {
-  return App().Guard([&] { DoKeyPress(form, Target(form), ch); });
+  return App().Guard([&] { DoKeyPress(form, Weak<WinControl>(Target(form)), ch); });
 }
 
 bool KeyUp(Form& form, Word key, ShiftState shift) {
-  return App().Guard([&] { DoKeyUp(form, key, shift); });
+  return App().Guard([&] { DoKeyUp(Weak<Form>(&form), key, shift); });
 }
 
 bool Type(Form& form, const std::string& text) {
+  Weak<Form> alive(&form);
   return App().Guard([&] {
     for (char32_t ch : Utf8ToChars(text)) {
-      if (!Component::Alive(&form)) return;
+      if (!alive) return;
       if (ch < 0x80 && isalnum(static_cast<int>(ch))) {
         bool upper = ch >= 'A' && ch <= 'Z';
         Word key = static_cast<Word>(toupper(static_cast<int>(ch)));
@@ -706,16 +700,17 @@ bool MouseDown(Control& c, MouseButton button, int x, int y, ShiftState shift) {
 bool Click(Control& c, ShiftState shift) {
   if (!Usable(c)) return false;
   bool done = false;
+  Weak<Control> alive(&c);
   App().Guard([&] {
     c.MouseDown(MouseButton::Left, shift | ssLeft, 1, 1);
-    if (!Component::Alive(&c)) return;
+    if (!alive) return;
     if (auto* w = dynamic_cast<WinControl*>(&c); w && w->TakesFocusOnClick() && w->CanFocus() && !w->Focused()) {
       w->SetFocus();
       // The focus was refused (an exit handler kept it elsewhere): the click does not happen.
-      if (!Component::Alive(&c) || !w->Focused()) return;
+      if (!alive || !w->Focused()) return;
     }
     c.MouseUp(MouseButton::Left, shift | ssLeft, 1, 1);
-    if (!Component::Alive(&c)) return;
+    if (!alive) return;
     c.UserClick();
     done = true;
   });
@@ -724,9 +719,10 @@ bool Click(Control& c, ShiftState shift) {
 
 bool RightClick(Control& c) {
   if (!Usable(c)) return false;
+  Weak<Control> alive(&c);
   return App().Guard([&] {
     c.MouseDown(MouseButton::Right, ssRight, 1, 1);
-    if (!Component::Alive(&c)) return;
+    if (!alive) return;
     c.MouseUp(MouseButton::Right, ssRight, 1, 1);
     for (Control* p = &c; p; p = p->Parent())
       if (PopupMenu* m = p->GetPopupMenu(); m && m->AutoPopup) {
@@ -739,19 +735,21 @@ bool RightClick(Control& c) {
 }
 
 bool DblClick(Control& c) {
-  if (!Click(c)) return false;
+  Weak<Control> alive(&c);
+  if (!Click(c) || !alive) return false;
   return App().Guard([&] {
     c.MouseDown(MouseButton::Left, ssLeft | ssDouble, 1, 1);
-    if (!Component::Alive(&c)) return;
+    if (!alive) return;
     c.DblClick();
-    if (!Component::Alive(&c)) return;
+    if (!alive) return;
     c.MouseUp(MouseButton::Left, ssLeft, 1, 1);
   });
 }
 
 bool Focus(WinControl& c) {
+  Weak<WinControl> alive(&c);
   bool ok = App().Guard([&] { c.SetFocus(); });
-  return ok && Component::Alive(&c) && c.Focused();
+  return ok && alive && c.Focused();
 }
 
 }  // namespace user

@@ -26,6 +26,13 @@ enum class BorderStyle { None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin
 enum class WindowState { Normal, Minimized, Maximized };
 enum class Position { Designed, Default, DefaultPosOnly, DefaultSizeOnly, ScreenCenter, DesktopCenter, MainFormCenter, OwnerFormCenter };
 
+YZ_ENUM_NAMES(CloseAction, "close action", "caNone", "caHide", "caFree", "caMinimize")
+YZ_ENUM_NAMES(BorderStyle, "border style", "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
+              "bsSizeToolWin")
+YZ_ENUM_NAMES(WindowState, "window state", "wsNormal", "wsMinimized", "wsMaximized")
+YZ_ENUM_NAMES(Position, "position", "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+              "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
+
 using CloseEvent = std::function<void(Form& sender, CloseAction& action)>;
 using CloseQueryEvent = std::function<void(Form& sender, bool& canClose)>;
 using ShortCutEvent = std::function<void(Form& sender, Word& key, ShiftState shift, bool& handled)>;
@@ -53,14 +60,16 @@ class Form : public WinControl {
 
   ModalResult GetModalResult() const { return modalResult_; }
   void SetModalResult(ModalResult r);
-  bool KeyPreview = false;
+  Property<bool> KeyPreview{this, "KeyPreview", false};
   BorderStyle GetBorderStyle() const { return borderStyle_; }
   void SetBorderStyle(BorderStyle b);
   WindowState GetWindowState() const { return windowState_; }
   void SetWindowState(WindowState w);
   Position GetPosition() const { return position_; }
   void SetPosition(Position p);
-  MainMenu* Menu = nullptr;
+  // The main menu (a weak reference: a freed menu reads as none).
+  MainMenu* GetMenu() const { return menu_.get(); }
+  void SetMenu(MainMenu* m);
 
   // Focus within the form.
   WinControl* ActiveControl() const { return active_; }
@@ -91,6 +100,7 @@ class Form : public WinControl {
  private:
   void EnterChain(WinControl* c, WinControl* stop);
   WinControl* active_ = nullptr;
+  Weak<MainMenu> menu_;
   ModalResult modalResult_ = mrNone;
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
   WindowState windowState_ = WindowState::Normal;

@@ -38,25 +38,19 @@ MenuItem::~MenuItem() {
   if (parent_) parent_->Remove(this);
 }
 
-void MenuItem::DescribeProps(PropList& out) const {
-  Component::DescribeProps(out);
-  static const PropDef props[] = {
-      {"Caption", [](const Component& c) { return static_cast<const MenuItem&>(c).Caption; },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Caption = v; }},
-      {"Checked", [](const Component& c) { return BoolText(static_cast<const MenuItem&>(c).Checked); },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Checked = ParseBool(v); }},
-      {"Enabled", [](const Component& c) { return BoolText(static_cast<const MenuItem&>(c).Enabled); },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Enabled = ParseBool(v); }},
-      {"Visible", [](const Component& c) { return BoolText(static_cast<const MenuItem&>(c).Visible); },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Visible = ParseBool(v); }},
-      {"ShortCut", [](const Component& c) { return ShortCutToText(static_cast<const MenuItem&>(c).Shortcut); },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Shortcut = TextToShortCut(v); }},
-      {"Hint", [](const Component& c) { return static_cast<const MenuItem&>(c).Hint; },
-       [](Component& c, std::string_view v) { static_cast<MenuItem&>(c).Hint = v; }},
-      {"Action", [](const Component& c) { auto* a = static_cast<const MenuItem&>(c).GetAction(); return a ? a->Name() : std::string(); }, nullptr},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(MenuItem, Component,
+         YZ_FIELD(Caption),
+         YZ_FIELD(Checked),
+         YZ_FIELD(Enabled),
+         YZ_FIELD(Visible),
+         YZ_FIELD(RadioItem),
+         YZ_FIELD(GroupIndex),
+         YZ_FIELD(ImageIndex),
+         ::yz::ui::FieldProp<&Self::Shortcut, ShortCutCodec>("ShortCut"),
+         YZ_FIELD(Hint),
+         YZ_GETTER(Action, GetAction),
+         YZ_READONLY(Count),
+         YZ_READONLY(MenuIndex))
 
 int MenuItem::MenuIndex() const {
   if (!parent_) return -1;
@@ -143,7 +137,7 @@ bool MainMenu::OpenAccelerator(char32_t letter) {
   return false;
 }
 
-MenuItem* MainMenu::DroppedItem() const { return Alive(dropped_) ? dropped_ : nullptr; }
+MenuItem* MainMenu::DroppedItem() const { return dropped_.get(); }
 
 void PopupMenu::Popup(int x, int y) {
   point_ = Point{x, y};
@@ -158,24 +152,18 @@ void PopupMenu::ChooseItem(MenuItem* item) {
 
 // ---------------------------------------------------------------- actions
 
-void Action::DescribeProps(PropList& out) const {
-  Component::DescribeProps(out);
-  static const PropDef props[] = {
-      {"Caption", [](const Component& c) { return static_cast<const Action&>(c).Caption(); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetCaption(std::string(v)); }},
-      {"Hint", [](const Component& c) { return static_cast<const Action&>(c).Hint(); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetHint(std::string(v)); }},
-      {"Enabled", [](const Component& c) { return BoolText(static_cast<const Action&>(c).Enabled()); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetEnabled(ParseBool(v)); }},
-      {"Checked", [](const Component& c) { return BoolText(static_cast<const Action&>(c).Checked()); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetChecked(ParseBool(v)); }},
-      {"Visible", [](const Component& c) { return BoolText(static_cast<const Action&>(c).Visible()); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetVisible(ParseBool(v)); }},
-      {"ImageIndex", [](const Component& c) { return std::to_string(static_cast<const Action&>(c).ImageIndex()); },
-       [](Component& c, std::string_view v) { static_cast<Action&>(c).SetImageIndex(ParseInt(v)); }},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(Action, Component,
+         YZ_ACCESSOR(Caption),
+         YZ_ACCESSOR(Hint),
+         YZ_ACCESSOR(Enabled),
+         YZ_ACCESSOR(Checked),
+         YZ_ACCESSOR(Visible),
+         YZ_ACCESSOR(ImageIndex),
+         YZ_FIELD(Category),
+         YZ_FIELD_AS(Shortcut, ShortCutCodec))
+YZ_PROPS(ActionList, Component, YZ_FIELD(Images))
+YZ_PROPS(ImageList, Component, YZ_FIELD(Width), YZ_FIELD(Height), YZ_FIELD(Images))
+YZ_PROPS(PopupMenu, Component, YZ_FIELD(AutoPopup), YZ_FIELD(PopupComponent))
 
 void Action::SetCaption(std::string v) {
   if (v == caption_) return;
@@ -214,9 +202,10 @@ void Action::SetImageIndex(int v) {
 }
 
 void Action::Notify() {
-  auto clients = clients_;  // a client may unlink itself while it follows
+  // A client may unlink itself, or free another, while it follows.
+  std::vector<std::pair<Weak<Component>, std::function<void(Action&)>>> clients(clients_.begin(), clients_.end());
   for (auto& [c, changed] : clients)
-    if (Alive(c) && changed) changed(*this);
+    if (c && changed) changed(*this);
 }
 
 void Action::AddClient(Component* client, std::function<void(Action&)> changed) {
@@ -232,7 +221,7 @@ void Action::RemoveClient(Component* client) {
   if (it == clients_.end()) return;
   clients_.erase(it);
   RemoveFreeNotification(client);
-  if (Alive(client)) client->RemoveFreeNotification(this);
+  client->RemoveFreeNotification(this);
 }
 
 void Action::Notification(Component* gone) {
@@ -270,16 +259,7 @@ Timer::Timer(Component* owner) : Component(owner) {
 
 Timer::~Timer() { App().RemoveTimer(this); }
 
-void Timer::DescribeProps(PropList& out) const {
-  Component::DescribeProps(out);
-  static const PropDef props[] = {
-      {"Enabled", [](const Component& c) { return BoolText(static_cast<const Timer&>(c).Enabled()); },
-       [](Component& c, std::string_view v) { static_cast<Timer&>(c).SetEnabled(ParseBool(v)); }},
-      {"Interval", [](const Component& c) { return std::to_string(static_cast<const Timer&>(c).Interval()); },
-       [](Component& c, std::string_view v) { static_cast<Timer&>(c).SetInterval(ParseInt(v)); }},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(Timer, Component, YZ_ACCESSOR(Enabled), YZ_ACCESSOR(Interval))
 
 void Timer::Restart() { due_ = GetClock().Milliseconds() + interval_; }
 

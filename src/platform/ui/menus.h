@@ -21,11 +21,12 @@ class MenuItem : public Component {
   std::string ClassName() const override { return "MenuItem"; }
   void DescribeProps(PropList& out) const override;
 
-  std::string Caption, Hint;
-  bool Checked = false, Enabled = true, Visible = true, RadioItem = false;
-  int GroupIndex = 0, ImageIndex = -1;
-  ShortCut Shortcut = 0;
-  bool IsSeparator() const { return Caption == "-"; }
+  Property<std::string> Caption{this, "Caption"}, Hint{this, "Hint"};
+  Property<bool> Checked{this, "Checked", false}, Enabled{this, "Enabled", true}, Visible{this, "Visible", true},
+      RadioItem{this, "RadioItem", false};
+  Property<int> GroupIndex{this, "GroupIndex", 0}, ImageIndex{this, "ImageIndex", -1};
+  Property<ShortCut> Shortcut{this, "ShortCut", 0};
+  bool IsSeparator() const { return Caption() == "-"; }
 
   int Count() const { return static_cast<int>(items_.size()); }
   MenuItem* Items(int i) const { return items_.at(i); }
@@ -60,7 +61,7 @@ class Menu : public Component {
  public:
   explicit Menu(Component* owner);
   MenuItem& Items() { return *root_; }
-  ImageList* Images = nullptr;
+  Property<ImageList*> Images{this, "Images", nullptr};
   // The item whose short cut is `sc` (enabled and visible), or null.
   MenuItem* FindShortCut(ShortCut sc) const;
 
@@ -80,7 +81,7 @@ class MainMenu : public Menu {
   void CloseUp() { dropped_ = nullptr; }
 
  private:
-  MenuItem* dropped_ = nullptr;
+  Weak<MenuItem> dropped_;
 };
 
 class PopupMenu : public Menu {
@@ -94,8 +95,9 @@ class PopupMenu : public Menu {
   void ChooseItem(MenuItem* item);  // closes the menu and clicks the item
   void Dismiss() { open_ = false; }
   Point PopupPoint() const { return point_; }
-  Component* PopupComponent = nullptr;
-  bool AutoPopup = true;
+  void DescribeProps(PropList& out) const override;
+  Property<Component*> PopupComponent{this, "PopupComponent", nullptr};
+  Property<bool> AutoPopup{this, "AutoPopup", true};
   NotifyEvent OnPopup;
 
  private:
@@ -125,8 +127,8 @@ class Action : public Component {
   void SetVisible(bool v);
   int ImageIndex() const { return imageIndex_; }
   void SetImageIndex(int v);
-  std::string Category;
-  ShortCut Shortcut = 0;
+  Property<std::string> Category{this, "Category"};
+  Property<ShortCut> Shortcut{this, "ShortCut", 0};
 
   // Runs OnUpdate then, when enabled, OnExecute; true when it executed.
   bool Execute();
@@ -150,7 +152,8 @@ class ActionList : public Component {
  public:
   explicit ActionList(Component* owner) : Component(owner) {}
   std::string ClassName() const override { return "ActionList"; }
-  ImageList* Images = nullptr;
+  void DescribeProps(PropList& out) const override;
+  Property<ImageList*> Images{this, "Images", nullptr};
   // The actions are the Action components with this list as owner, in creation order.
   std::vector<Action*> Actions() const;
   Action* FindShortCut(ShortCut sc) const;
@@ -185,8 +188,9 @@ class ImageList : public Component {
  public:
   explicit ImageList(Component* owner) : Component(owner) {}
   std::string ClassName() const override { return "ImageList"; }
-  int Width = 16, Height = 16;
-  std::vector<std::string> Images;  // names or files, by index
+  void DescribeProps(PropList& out) const override;
+  Property<int> Width{this, "Width", 16}, Height{this, "Height", 16};
+  Strings Images{this, "Images"};  // names or files, by index
   int Count() const { return static_cast<int>(Images.size()); }
 };
 
