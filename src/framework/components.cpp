@@ -10,31 +10,23 @@ TDCOMConnection::TDCOMConnection(ui::Component* owner, const std::string& name, 
   SetName(name);
 }
 
-void TDCOMConnection::DescribeProps(ui::PropList& out) const {
-  ui::Component::DescribeProps(out);
-  static const ui::PropDef server{"ServerName",
-                                  [](const ui::Component& c) {
-                                    return static_cast<const TDCOMConnection&>(c).ServerName();
-                                  },
-                                  nullptr};
-  static const ui::PropDef guid{"ServerGUID",
-                                [](const ui::Component& c) {
-                                  return static_cast<const TDCOMConnection&>(c).ServerGUID();
-                                },
-                                nullptr};
-  static const ui::PropDef computer{
-      "ComputerName", [](const ui::Component& c) { return static_cast<const TDCOMConnection&>(c).ComputerName(); },
-      [](ui::Component& c, std::string_view v) { static_cast<TDCOMConnection&>(c).SetComputerName(std::string(v)); }};
-  static const ui::PropDef connected{
-      "Connected",
-      [](const ui::Component& c) { return ui::BoolText(static_cast<const TDCOMConnection&>(c).Connected()); },
-      [](ui::Component& c, std::string_view v) { static_cast<TDCOMConnection&>(c).SetConnected(ui::ParseBool(v)); }};
-  static const ui::PropDef count{"ConnectCount",
-                                 [](const ui::Component& c) {
-                                   return std::to_string(static_cast<const TDCOMConnection&>(c).ConnectCount());
-                                 },
-                                 nullptr};
-  out.insert(out.end(), {&server, &guid, &computer, &connected, &count});
+YZ_PROPS(TDCOMConnection, ui::Component,
+         YZ_READONLY(ServerName),
+         YZ_READONLY(ServerGUID),
+         YZ_ACCESSOR(ComputerName),
+         YZ_ACCESSOR(Connected),
+         YZ_READONLY(ConnectCount))
+
+// A data set's state as scripts and front ends read it.
+static std::string StateText(data::DataSetState s) {
+  switch (s) {
+    case data::DataSetState::Inactive: return "dsInactive";
+    case data::DataSetState::Browse: return "dsBrowse";
+    case data::DataSetState::Edit: return "dsEdit";
+    case data::DataSetState::Insert: return "dsInsert";
+    case data::DataSetState::CalcFields: return "dsCalcFields";
+  }
+  return "dsInactive";
 }
 
 TClientDataSet::TClientDataSet(ui::Component* owner, const std::string& name)
@@ -48,48 +40,17 @@ void TClientDataSet::Bind(TDCOMConnection* connection, std::string provider) {
   SetProviderName(std::move(provider));
 }
 
-void TClientDataSet::DescribeProps(ui::PropList& out) const {
-  ui::Component::DescribeProps(out);
-  static const ui::PropDef active{
-      "Active", [](const ui::Component& c) { return ui::BoolText(static_cast<const TClientDataSet&>(c).Active()); },
-      [](ui::Component& c, std::string_view v) { static_cast<TClientDataSet&>(c).SetActive(ui::ParseBool(v)); }};
-  static const ui::PropDef provider{"ProviderName",
-                                    [](const ui::Component& c) {
-                                      return static_cast<const TClientDataSet&>(c).ProviderName();
-                                    },
-                                    nullptr};
-  static const ui::PropDef count{"RecordCount",
-                                 [](const ui::Component& c) {
-                                   auto& d = static_cast<const TClientDataSet&>(c);
-                                   return std::to_string(d.Active() ? d.RecordCount() : 0);
-                                 },
-                                 nullptr};
-  static const ui::PropDef recno{
-      "RecNo",
-      [](const ui::Component& c) {
-        auto& d = static_cast<const TClientDataSet&>(c);
-        return std::to_string(d.Active() ? d.RecNo() : 0);
-      },
-      [](ui::Component& c, std::string_view v) { static_cast<TClientDataSet&>(c).SetRecNo(ui::ParseInt(v)); }};
-  static const ui::PropDef changes{"ChangeCount",
-                                   [](const ui::Component& c) {
-                                     auto& d = static_cast<const TClientDataSet&>(c);
-                                     return std::to_string(d.Active() ? d.ChangeCount() : 0);
-                                   },
-                                   nullptr};
-  static const ui::PropDef filter{
-      "Filter", [](const ui::Component& c) { return static_cast<const TClientDataSet&>(c).Filter(); },
-      [](ui::Component& c, std::string_view v) { static_cast<TClientDataSet&>(c).SetFilter(std::string(v)); }};
-  static const ui::PropDef filtered{
-      "Filtered", [](const ui::Component& c) { return ui::BoolText(static_cast<const TClientDataSet&>(c).Filtered()); },
-      [](ui::Component& c, std::string_view v) { static_cast<TClientDataSet&>(c).SetFiltered(ui::ParseBool(v)); }};
-  static const ui::PropDef command{"CommandText",
-                                   [](const ui::Component& c) {
-                                     return static_cast<const TClientDataSet&>(c).CommandText();
-                                   },
-                                   nullptr};
-  out.insert(out.end(), {&active, &provider, &count, &recno, &changes, &filter, &filtered, &command});
-}
+YZ_PROPS(TClientDataSet, ui::Component,
+         YZ_ACCESSOR(Active),
+         YZ_READONLY(ProviderName),
+         YZ_CUSTOM_READONLY("RecordCount", std::to_string(c.Active() ? c.RecordCount() : 0)),
+         YZ_CUSTOM("RecNo", std::to_string(c.Active() ? c.RecNo() : 0), c.SetRecNo(ui::ParseInt(v))),
+         YZ_CUSTOM_READONLY("ChangeCount", std::to_string(c.Active() ? c.ChangeCount() : 0)),
+         YZ_ACCESSOR(Filter),
+         YZ_ACCESSOR(Filtered),
+         YZ_READONLY(CommandText),
+         YZ_CUSTOM_READONLY("State", StateText(c.State())),
+         YZ_ACCESSOR(IndexFieldNames))
 
 TDataSource::TDataSource(ui::Component* owner, const std::string& name, data::DataSet* dataSet)
     : ui::Component(owner), data::DataSource(dataSet) {

@@ -59,47 +59,30 @@ TtwDBEditDD::~TtwDBEditDD() {
   if (grid_) grid_->BindEdit(nullptr);
 }
 
-void TtwDBEditDD::DescribeProps(ui::PropList& out) const {
-  ui::DBEdit::DescribeProps(out);
-  using C = ui::Component;
-  static const ui::PropDef props[] = {
-      {"DropDBGrid",
-       [](const C& c) {
-         auto* g = static_cast<const TtwDBEditDD&>(c).DropDBGrid();
-         return g ? g->Name() : std::string();
-       },
-       [](C& c, std::string_view v) {
-         auto& e = static_cast<TtwDBEditDD&>(c);
-         TtwDBGridDD* g = nullptr;
-         if (!v.empty()) {
-           for (C* o = e.Owner(); o && !g; o = o->Owner()) g = dynamic_cast<TtwDBGridDD*>(o->FindComponent(v));
-           if (!g) throw Error("No list grid named '" + std::string(v) + "' for " + e.Name());
-         }
-         e.SetDropDBGrid(g);
-       }},
-      {"DBGridVisible", [](const C& c) { return ui::BoolText(static_cast<const TtwDBEditDD&>(c).DBGridVisible()); },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).SetDBGridVisible(ui::ParseBool(v)); }},
-      {"ListField", [](const C& c) { return static_cast<const TtwDBEditDD&>(c).ListField; },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).ListField = v; }},
-      {"KeyField", [](const C& c) { return static_cast<const TtwDBEditDD&>(c).KeyField; },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).KeyField = v; }},
-      {"LookUpKeyField", [](const C& c) { return static_cast<const TtwDBEditDD&>(c).LookUpKeyField; },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).LookUpKeyField = v; }},
-      {"LookUpResultField", [](const C& c) { return static_cast<const TtwDBEditDD&>(c).LookUpResultField; },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).LookUpResultField = v; }},
-      {"ColumnWidth", [](const C& c) { return static_cast<const TtwDBEditDD&>(c).ColumnWidth; },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).ColumnWidth = v; }},
-      {"DropDown", [](const C& c) { return ui::BoolText(static_cast<const TtwDBEditDD&>(c).DropDown); },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).DropDown = ui::ParseBool(v); }},
-      {"SqlTag", [](const C& c) { return std::to_string(static_cast<const TtwDBEditDD&>(c).SqlTag()); },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).SetSqlTag(ui::ParseInt(v)); }},
-      {"SqlTagV", [](const C& c) { return std::to_string(static_cast<const TtwDBEditDD&>(c).SqlTagV); },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).SqlTagV = ui::ParseInt(v); }},
-      {"FetchDataOnce", [](const C& c) { return ui::BoolText(static_cast<const TtwDBEditDD&>(c).FetchDataOnce); },
-       [](C& c, std::string_view v) { static_cast<TtwDBEditDD&>(c).FetchDataOnce = ui::ParseBool(v); }},
-  };
-  for (auto& p : props) out.push_back(&p);
+// The list grid of the edit, found by name among the components of the edit's owners.
+static TtwDBGridDD* FindListGrid(const TtwDBEditDD& e, std::string_view name) {
+  if (name.empty()) return nullptr;
+  TtwDBGridDD* g = nullptr;
+  for (ui::Component* o = e.Owner(); o && !g; o = o->Owner()) g = dynamic_cast<TtwDBGridDD*>(o->FindComponent(name));
+  if (!g) throw Error("No list grid named '" + std::string(name) + "' for " + e.Name());
+  return g;
 }
+
+YZ_PROPS(TtwDBEditDD, ui::DBEdit,
+         YZ_CUSTOM("DropDBGrid", c.DropDBGrid() ? c.DropDBGrid()->Name() : std::string(),
+                   c.SetDropDBGrid(FindListGrid(c, v))),
+         YZ_ACCESSOR(DBGridVisible),
+         YZ_FIELD(ListField),
+         YZ_FIELD(KeyField),
+         YZ_FIELD(LookUpKeyField),
+         YZ_FIELD(LookUpResultField),
+         YZ_FIELD(GenesisGrid),
+         YZ_FIELD(ColumnWidth),
+         YZ_FIELD(DropDown),
+         YZ_ACCESSOR(SqlTag),
+         YZ_FIELD(SqlTagV),
+         YZ_FIELD(FetchDataOnce),
+         YZ_READONLY(InputMethod))
 
 void TtwDBEditDD::Notification(ui::Component* gone) {
   ui::DBEdit::Notification(gone);
@@ -197,7 +180,7 @@ data::DataSet* TtwDBEditDD::RecordSet() const {
 
 data::Field* TtwDBEditDD::KeyFieldOf() const {
   data::DataSet* ds = RecordSet();
-  return ds && !KeyField.empty() ? ds->FindField(KeyField) : nullptr;
+  return ds && !KeyField().empty() ? ds->FindField(KeyField) : nullptr;
 }
 
 data::ClientDataSet* TtwDBEditDD::ListSet() const {
@@ -210,7 +193,7 @@ bool TtwDBEditDD::RecordSetOpen() const {
   return ds && ds->Active();
 }
 
-bool TtwDBEditDD::ShowsKeyField() const { return !KeyField.empty() && text::SameText(DataField(), KeyField); }
+bool TtwDBEditDD::ShowsKeyField() const { return !KeyField().empty() && text::SameText(DataField(), KeyField); }
 
 bool TtwDBEditDD::IgnoresKeys() const { return ReadOnly() || !IsEnabled(); }
 
@@ -402,7 +385,7 @@ void TtwDBEditDD::FocusExit() {
   if (grid_ && grid_->TakeMouseFocusing()) return;  // the user is picking from the list
   if (!hooked_) return;
   if (ShowsKeyField() && pending_) SetKeyNull();
-  if (!ListField.empty()) SetDataField(ListField);
+  if (!ListField().empty()) SetDataField(ListField);
   HideGrid();
   if (timer_) {
     ui::Timer* t = timer_;
@@ -500,14 +483,14 @@ void TtwDBEditDD::RefreshList() {
 
 void TtwDBEditDD::LayoutColumns() {
   grid_->ClearColumns();
-  if (ColumnWidth.empty()) return;
+  if (ColumnWidth().empty()) return;
   data::DataSet* list = listSource_ ? listSource_->GetDataSet() : nullptr;
   int total = 0;
   size_t pos = 0;
   for (int col = 0; list && col < list->FieldCount(); ++col) {
-    size_t sep = ColumnWidth.find_first_of(",;", pos);
+    size_t sep = ColumnWidth().find_first_of(",;", pos);
     if (sep == std::string::npos) break;  // a last width without a separator is not used
-    std::string w = text::Trim(ColumnWidth.substr(pos, sep - pos));
+    std::string w = text::Trim(ColumnWidth().substr(pos, sep - pos));
     pos = sep + 1;
     int64_t width = 0;
     if (w.empty() || !ParseInteger(w, &width) || width <= 0 || width > 10000) continue;
@@ -622,7 +605,7 @@ void TtwDBEditDD::EnterKey() {
   AddPair(code, name);
   data::DataSet* ds = RecordSet();
   data::Field* key = KeyFieldOf();
-  if (!ds || !key) throw Error(Name() + ": the key field '" + KeyField + "' is not in the record set");
+  if (!ds || !key) throw Error(Name() + ": the key field '" + KeyField() + "' is not in the record set");
   if (ds->State() == data::DataSetState::Browse) ds->Edit();
   key->SetAsString(code);
   // While the row is taken, focusing the edit again does not start a new entry.

@@ -47,23 +47,25 @@ class TtwDBEditDD : public ui::DBEdit, public InputMethodHost {
   bool DBGridVisible() const { return dbGridVisible_; }
   // False detaches the grid from the window and hides it until it is dropped down.
   void SetDBGridVisible(bool v);
-  std::string ListField;          // the lookup field shown at rest
-  std::string KeyField;           // the key field edited while focused
-  std::string LookUpKeyField;     // list column holding the code
-  std::string LookUpResultField;  // list column holding the name
-  ui::DBGrid* GenesisGrid = nullptr;  // kept; not used by the control
-  std::string ColumnWidth;        // list column widths, each followed by ',' or ';'
+  ui::Property<std::string> ListField{this, "ListField"};                  // the lookup field shown at rest
+  ui::Property<std::string> KeyField{this, "KeyField"};                    // the key field edited while focused
+  ui::Property<std::string> LookUpKeyField{this, "LookUpKeyField"};        // list column holding the code
+  ui::Property<std::string> LookUpResultField{this, "LookUpResultField"};  // list column holding the name
+  ui::Property<ui::DBGrid*> GenesisGrid{this, "GenesisGrid", nullptr};     // kept; not used by the control
+  // List column widths, each followed by ',' or ';'.
+  ui::Property<std::string> ColumnWidth{this, "ColumnWidth"};
   data::Params Params;            // context parameters of the SQL tag (by name, else by position)
   data::Params ParamsV;           // kept; not used by the control
   ui::NotifyEvent OnAfterCreate;  // raised once when the owning window is created
-  bool DropDown = false;          // the list drops down at once on focus
+  ui::Property<bool> DropDown{this, "DropDown", false};  // the list drops down at once on focus
   int SqlTag() const { return sqlTag_; }
   // Once the window is set up: clears the SQL text and the parameter cache, prepares the list
   // with "*" and places the grid under the edit (without a ListSource the message
   // "选择<name>.ListSource").
   void SetSqlTag(int tag);
-  int SqlTagV = 0;                // when nonzero, fetches the SQL text instead of SqlTag
-  bool FetchDataOnce = false;     // the whole list is fetched once and filtered locally
+  ui::Property<int> SqlTagV{this, "SqlTagV", 0};  // when nonzero, fetches the SQL text instead of SqlTag
+  // The whole list is fetched once and filtered locally.
+  ui::Property<bool> FetchDataOnce{this, "FetchDataOnce", false};
 
   // ---- operations
   // Makes the lookup field show the name of the current key value (from the store, else from

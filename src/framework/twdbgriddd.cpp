@@ -19,19 +19,10 @@ TtwDBGridDD::TtwDBGridDD(ui::Component* owner) : ui::DBGrid(owner) {
   SetFont(f);
 }
 
-void TtwDBGridDD::DescribeProps(ui::PropList& out) const {
-  ui::DBGrid::DescribeProps(out);
-  static const ui::PropDef props[] = {
-      {"FixPosition", [](const ui::Component& c) { return ui::BoolText(static_cast<const TtwDBGridDD&>(c).FixPosition); },
-       [](ui::Component& c, std::string_view v) { static_cast<TtwDBGridDD&>(c).FixPosition = ui::ParseBool(v); }},
-      {"AutoScroll", [](const ui::Component& c) { return ui::BoolText(static_cast<const TtwDBGridDD&>(c).AutoScroll); },
-       [](ui::Component& c, std::string_view v) { static_cast<TtwDBGridDD&>(c).AutoScroll = ui::ParseBool(v); }},
-      {"ExtendFormOnCreate",
-       [](const ui::Component& c) { return ui::BoolText(static_cast<const TtwDBGridDD&>(c).ExtendFormOnCreate()); },
-       [](ui::Component& c, std::string_view v) { static_cast<TtwDBGridDD&>(c).SetExtendFormOnCreate(ui::ParseBool(v)); }},
-  };
-  for (auto& p : props) out.push_back(&p);
-}
+YZ_PROPS(TtwDBGridDD, ui::DBGrid,
+         YZ_FIELD(FixPosition),
+         YZ_FIELD(AutoScroll),
+         YZ_ACCESSOR(ExtendFormOnCreate))
 
 void TtwDBGridDD::SetExtendFormOnCreate(bool v) {
   extendFormOnCreate_ = v;

@@ -26,8 +26,8 @@ class TtwDBGridDD : public ui::DBGrid {
                                               ui::dgConfirmDelete | ui::dgCancelOnExit;
 
   // Published.
-  bool FixPosition = false;  // true keeps the grid where it was designed
-  bool AutoScroll = true;
+  ui::Property<bool> FixPosition{this, "FixPosition", false};  // true keeps the grid where it was designed
+  ui::Property<bool> AutoScroll{this, "AutoScroll", true};
   bool ExtendFormOnCreate() const { return extendFormOnCreate_; }
   // True hooks the owning window's creation: the set-up of its lookup edits runs first, then
   // the window's own creation handler. A window hooks at most once.

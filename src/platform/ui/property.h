@@ -242,10 +242,10 @@ template <class Codec>
 struct ReadOnlyCodec<Codec, std::void_t<decltype(Codec::kReadOnly)>> : std::bool_constant<Codec::kReadOnly> {};
 }  // namespace detail
 
-// A property held in a member (a Property<T>, a Strings or a plain value).
-template <auto M, class Codec = PropCodec<typename detail::Unwrap<typename detail::MemberOf<decltype(M)>::Value>::type>>
+// A property of class C held in a member (a Property<T>, a Strings or a plain value).
+template <class C, auto M,
+          class Codec = PropCodec<typename detail::Unwrap<typename detail::MemberOf<decltype(M)>::Value>::type>>
 PropDef FieldProp(const char* name) {
-  using C = typename detail::MemberOf<decltype(M)>::Class;
   PropDef d{name, [](const Component& c) -> std::string { return Codec::Text(static_cast<const C&>(c).*M); },
             nullptr};
   if constexpr (!detail::ReadOnlyCodec<Codec>::value)
@@ -253,10 +253,10 @@ PropDef FieldProp(const char* name) {
   return d;
 }
 
-// A property read by a const member function and, unless `S` is null, written by a setter.
-template <auto G, auto S = nullptr, class Codec = PropCodec<typename detail::GetterOf<decltype(G)>::Value>>
+// A property of class C read by a const member function and, unless `S` is null, written by a
+// setter.
+template <class C, auto G, auto S = nullptr, class Codec = PropCodec<typename detail::GetterOf<decltype(G)>::Value>>
 PropDef AccessorProp(const char* name) {
-  using C = typename detail::GetterOf<decltype(G)>::Class;
   PropDef d{name, [](const Component& c) -> std::string { return Codec::Text((static_cast<const C&>(c).*G)()); },
             nullptr};
   if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>)
@@ -283,16 +283,16 @@ PropDef AccessorProp(const char* name) {
     static constexpr const char* what = What;             \
     static constexpr const char* names[] = {__VA_ARGS__}; \
   };
-#define YZ_FIELD(name) ::yz::ui::FieldProp<&Self::name>(#name)
-#define YZ_FIELD_AS(name, codec) ::yz::ui::FieldProp<&Self::name, codec>(#name)
-#define YZ_ACCESSOR(name) ::yz::ui::AccessorProp<&Self::name, &Self::Set##name>(#name)
-#define YZ_READONLY(name) ::yz::ui::AccessorProp<&Self::name>(#name)
-#define YZ_READONLY_AS(name, codec) ::yz::ui::AccessorProp<&Self::name, nullptr, codec>(#name)
+#define YZ_FIELD(name) ::yz::ui::FieldProp<Self, &Self::name>(#name)
+#define YZ_FIELD_AS(name, codec) ::yz::ui::FieldProp<Self, &Self::name, codec>(#name)
+#define YZ_ACCESSOR(name) ::yz::ui::AccessorProp<Self, &Self::name, &Self::Set##name>(#name)
+#define YZ_READONLY(name) ::yz::ui::AccessorProp<Self, &Self::name>(#name)
+#define YZ_READONLY_AS(name, codec) ::yz::ui::AccessorProp<Self, &Self::name, nullptr, codec>(#name)
 // Accessors named otherwise (`GetColor`): the getter and setter (or nullptr), optionally a codec.
-#define YZ_PROP(name, getter, setter) ::yz::ui::AccessorProp<&Self::getter, &Self::setter>(#name)
-#define YZ_PROP_AS(name, getter, setter, codec) ::yz::ui::AccessorProp<&Self::getter, &Self::setter, codec>(#name)
-#define YZ_GETTER(name, getter) ::yz::ui::AccessorProp<&Self::getter>(#name)
-#define YZ_GETTER_AS(name, getter, codec) ::yz::ui::AccessorProp<&Self::getter, nullptr, codec>(#name)
+#define YZ_PROP(name, getter, setter) ::yz::ui::AccessorProp<Self, &Self::getter, &Self::setter>(#name)
+#define YZ_PROP_AS(name, getter, setter, codec) ::yz::ui::AccessorProp<Self, &Self::getter, &Self::setter, codec>(#name)
+#define YZ_GETTER(name, getter) ::yz::ui::AccessorProp<Self, &Self::getter>(#name)
+#define YZ_GETTER_AS(name, getter, codec) ::yz::ui::AccessorProp<Self, &Self::getter, nullptr, codec>(#name)
 // A property whose text accessors are written out: `c` is the component, `v` the new text.
 #define YZ_CUSTOM(name, getExpr, setStmt)                                                          \
   ::yz::ui::PropDef {                                                                              \
