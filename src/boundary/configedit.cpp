@@ -31,22 +31,14 @@ bool TfrmConfigEdit::RestartRequested() { return g_restart; }
 void TfrmConfigEdit::ClearRestartRequest() { g_restart = false; }
 
 ui::Label* TfrmConfigEdit::AddLabel(ui::WinControl* parent, const std::string& caption, int left, int top) {
-  auto* l = new ui::Label(this);
-  l->SetParent(parent);
-  l->SetCaption(caption);
-  l->SetBounds(left, top, 72, 12);
-  return l;
+  return ui::Add<ui::Label>(this, parent, "", {left, top, 72, 12}, caption);
 }
 
 ui::RadioGroup* TfrmConfigEdit::AddRadio(ui::WinControl* parent, const std::string& name, const std::string& caption,
                                          std::vector<std::string> items, int left, int top) {
-  auto* r = new ui::RadioGroup(this);
-  r->SetName(name);
-  r->SetParent(parent);
-  r->SetCaption(caption);
+  auto* r = ui::Add<ui::RadioGroup>(this, parent, name, {left, top, 300, 40}, caption);
+  r->Columns = static_cast<int>(items.size());
   r->Items = std::move(items);
-  r->Columns = static_cast<int>(r->Items.size());
-  r->SetBounds(left, top, 300, 40);
   return r;
 }
 
@@ -71,13 +63,10 @@ TfrmConfigEdit::TfrmConfigEdit(ui::Component* owner) : TfrmChildForm(owner, "frm
     else if (cdsGetWard->Active()) cdsGetWard->EmptyDataSet();
   };
 
+  // One local set per pharmacy, holding the chosen pharmacy's code.
   auto local = [this](const char* name, const char* source, TDataSource** ds) {
     auto* cds = new TClientDataSet(this, name);
-    data::FieldDef def;
-    def.name = "group_no";
-    def.type = data::FieldType::String;
-    def.size = 20;
-    cds->AddField(def);
+    data::AddFields(*cds, {{"group_no", data::FieldType::String, 20}});
     *ds = new TDataSource(this, source, cds);
     return cds;
   };
@@ -89,61 +78,34 @@ TfrmConfigEdit::TfrmConfigEdit(ui::Component* owner) : TfrmChildForm(owner, "frm
   cdsCy = local("cdsCy", "dsCy", &dsCy);
 
   // Tool bar: caption panel and the two buttons.
-  pnlCaption = new ui::Panel(this);
-  pnlCaption->SetName("pnlCaption");
-  pnlCaption->SetParent(tbrButtonBase);
-  pnlCaption->SetCaption("系统初始化");
-  btnCancel = new ui::ToolButton(this);
-  btnCancel->SetName("btnCancel");
-  btnCancel->SetParent(tbrButtonBase);
-  btnCancel->SetCaption("放弃&C");
+  pnlCaption = ui::Add<ui::Panel>(this, tbrButtonBase, "pnlCaption", {}, "系统初始化");
+  btnCancel = ui::Add<ui::ToolButton>(this, tbrButtonBase, "btnCancel", {}, "放弃&C");
   btnCancel->OnClick = [this](ui::Component&) { btnCancel1Click(); };
-  btnQuit = new ui::ToolButton(this);
-  btnQuit->SetName("btnQuit");
-  btnQuit->SetParent(tbrButtonBase);
-  btnQuit->SetCaption("退出&Q");
+  btnQuit = ui::Add<ui::ToolButton>(this, tbrButtonBase, "btnQuit", {}, "退出&Q");
   btnQuit->OnClick = [this](ui::Component&) { btnQuit1Click(); };
 
-  Panel2 = new ui::Panel(this);
-  Panel2->SetName("Panel2");
-  Panel2->SetParent(stgChildStage);
+  Panel2 = ui::Add<ui::Panel>(this, stgChildStage, "Panel2");
   Panel2->SetColor(ui::clNavy);
   Panel2->SetWidth(150);
   Panel2->SetAlign(ui::Align::Left);
-  Label1 = AddLabel(Panel2, "系统运行参数初始化", 12, 24);
-  Label1->SetName("Label1");
+  Label1 = ui::Add<ui::Label>(this, Panel2, "Label1", {12, 24, 72, 12}, "系统运行参数初始化");
   Label1->OnClick = [this](ui::Component&) { Label1Click(); };
-  lblReadIni = AddLabel(Panel2, "系统其它变量初始化", 12, 56);
-  lblReadIni->SetName("lblReadIni");
+  lblReadIni = ui::Add<ui::Label>(this, Panel2, "lblReadIni", {12, 56, 72, 12}, "系统其它变量初始化");
   lblReadIni->OnClick = [this](ui::Component&) { lblReadIniClick(); };
 
-  pnlMain = new ui::Panel(this);
-  pnlMain->SetName("pnlMain");
-  pnlMain->SetParent(stgChildStage);
+  pnlMain = ui::Add<ui::Panel>(this, stgChildStage, "pnlMain");
   pnlMain->SetAlign(ui::Align::Client);
-  Panel4 = new ui::Panel(this);
-  Panel4->SetName("Panel4");
-  Panel4->SetParent(pnlMain);
+  Panel4 = ui::Add<ui::Panel>(this, pnlMain, "Panel4");
   Panel4->SetAlign(ui::Align::Client);
-  Panel3 = new ui::Panel(this);  // made last: on top
-  Panel3->SetName("Panel3");
-  Panel3->SetParent(pnlMain);
+  Panel3 = ui::Add<ui::Panel>(this, pnlMain, "Panel3");  // made last: on top
   Panel3->SetAlign(ui::Align::Client);
 
   // Run parameters.
   AddLabel(Panel3, "科室编码：", 16, 20);
-  cbxDept = new ui::ComboBox(this);
-  cbxDept->SetName("cbxDept");
-  cbxDept->SetParent(Panel3);
-  cbxDept->SetBounds(96, 16, 200, 20);
-  cbxDept->SetTabStop(true);
+  cbxDept = ui::Add<ui::ComboBox>(this, Panel3, "cbxDept", {96, 16, 200, 20});
   cbxDept->OnChange = [this](ui::Component&) { cbxDeptChange(); };
   AddLabel(Panel3, "病区编码：", 16, 48);
-  cbxWard = new ui::ComboBox(this);
-  cbxWard->SetName("cbxWard");
-  cbxWard->SetParent(Panel3);
-  cbxWard->SetBounds(96, 44, 200, 20);
-  cbxWard->SetTabStop(true);
+  cbxWard = ui::Add<ui::ComboBox>(this, Panel3, "cbxWard", {96, 44, 200, 20});
   struct Pharmacy {
     ui::DBLookupComboBox** box;
     const char* name;
@@ -158,11 +120,7 @@ TfrmConfigEdit::TfrmConfigEdit(ui::Component* owner) : TfrmChildForm(owner, "frm
   int top = 76;
   for (auto& p : pharmacies) {
     AddLabel(Panel3, p.label, 16, top + 4);
-    auto* box = new ui::DBLookupComboBox(this);
-    box->SetName(p.name);
-    box->SetParent(Panel3);
-    box->SetBounds(96, top, 200, 20);
-    box->SetTabStop(true);
+    auto* box = ui::Add<ui::DBLookupComboBox>(this, Panel3, p.name, {96, top, 200, 20});
     box->SetDataSource(p.source);
     box->SetDataField("group_no");
     box->ListSource = dsGetGroup;
@@ -179,43 +137,26 @@ TfrmConfigEdit::TfrmConfigEdit(ui::Component* owner) : TfrmChildForm(owner, "frm
   grdCyInputType = AddRadio(Panel4, "grdCyInputType", "草药录入方式", {"病区", "药房"}, 16, 64);
   grdtimeset = AddRadio(Panel4, "grdtimeset", "医嘱开始时间设置", {"系统设定", "当前时间"}, 16, 112);
   AddLabel(Panel4, "默认打印机", 16, 168);
-  cbxDetailPrinter = new ui::ComboBox(this);
-  cbxDetailPrinter->SetName("cbxDetailPrinter");
-  cbxDetailPrinter->SetParent(Panel4);
+  cbxDetailPrinter = ui::Add<ui::ComboBox>(this, Panel4, "cbxDetailPrinter", {96, 164, 240, 20});
   cbxDetailPrinter->Style = ui::ComboStyle::DropDownList;
-  cbxDetailPrinter->SetBounds(96, 164, 240, 20);
   AddLabel(Panel4, "虚拟打印机", 16, 196);
-  cbxVisPrinter = new ui::ComboBox(this);
-  cbxVisPrinter->SetName("cbxVisPrinter");
-  cbxVisPrinter->SetParent(Panel4);
+  cbxVisPrinter = ui::Add<ui::ComboBox>(this, Panel4, "cbxVisPrinter", {96, 192, 240, 20});
   cbxVisPrinter->Style = ui::ComboStyle::DropDownList;
-  cbxVisPrinter->SetBounds(96, 192, 240, 20);
   auto check = [this](const char* name, const char* caption, int t) {
-    auto* c = new ui::CheckBox(this);
-    c->SetName(name);
-    c->SetParent(Panel4);
-    c->SetCaption(caption);
-    c->SetBounds(16, t, 400, 17);
-    return c;
+    return ui::Add<ui::CheckBox>(this, Panel4, name, {16, t, 400, 17}, caption);
   };
   chkActOrderNo = check("chkActOrderNo", "医嘱号从yz_configure_yz中取(请勿擅自选择,后果严重)", 224);
   chkNoComfirmShow = check("chkNoComfirmShow", "提示有未确认的药品和未确认的诊疗项目", 248);
   ckbAutoDrugOnceOrder = check("ckbAutoDrugOnceOrder", "自动生成临时领药医嘱", 272);
 
-  auto button = [this](const char* name, const char* caption, int left) {
-    auto* b = new ui::Button(this);
-    b->SetName(name);
-    b->SetParent(pnlMain);
-    b->SetCaption(caption);
-    b->SetBounds(left, 400, 75, 25);
+  auto button = [this](const char* name, const char* caption, int left, void (TfrmConfigEdit::*handler)()) {
+    auto* b = ui::Add<ui::Button>(this, pnlMain, name, {left, 400, 75, 25}, caption);
+    b->OnClick = [this, handler](ui::Component&) { (this->*handler)(); };
     return b;
   };
-  btnPost1 = button("btnPost1", "保存&P", 200);
-  btnPost1->OnClick = [this](ui::Component&) { btnPost1Click(); };
-  btnCancel1 = button("btnCancel1", "放弃&C", 290);
-  btnCancel1->OnClick = [this](ui::Component&) { btnCancel1Click(); };
-  btnQuit1 = button("btnQuit1", "关闭&Q", 380);
-  btnQuit1->OnClick = [this](ui::Component&) { btnQuit1Click(); };
+  btnPost1 = button("btnPost1", "保存&P", 200, &TfrmConfigEdit::btnPost1Click);
+  btnCancel1 = button("btnCancel1", "放弃&C", 290, &TfrmConfigEdit::btnCancel1Click);
+  btnQuit1 = button("btnQuit1", "关闭&Q", 380, &TfrmConfigEdit::btnQuit1Click);
 }
 
 TfrmConfigEdit::~TfrmConfigEdit() {

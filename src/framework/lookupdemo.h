@@ -11,27 +11,6 @@
 
 namespace yz {
 
-
-inline data::FieldDef TextDef(const char* name, int size) {
-  data::FieldDef d;
-  d.name = name;
-  d.size = size;
-  return d;
-}
-
-inline data::FieldDef LookupDef(const char* name, const char* key, data::DataSet* list, const char* listKey,
-                                const char* result) {
-  data::FieldDef d;
-  d.name = name;
-  d.size = 128;
-  d.kind = data::FieldKind::Lookup;
-  d.keyFields = key;
-  d.lookupDataSet = list;
-  d.lookupKeyFields = listKey;
-  d.lookupResultField = result;
-  return d;
-}
-
 // Opening the record set and showing the window are left to the caller: creation closes the
 // record set of the lookup edits (Open does both).
 class TfrmLookupDemo : public TfrmChildForm {
@@ -44,12 +23,12 @@ class TfrmLookupDemo : public TfrmChildForm {
     dts_zd = new TDataSource(this, "dts_zd", cds_zd);
 
     cdsOrder = new TClientDataSet(this, "cdsOrder");
-    cdsOrder->AddField(TextDef("order_code", 10));
-    cdsOrder->AddField(LookupDef("lookup_order", "order_code", cds_zd, "医嘱码", "医嘱名"));
-    cdsOrder->AddField(TextDef("frequ_code", 10));
-    cdsOrder->AddField(LookupDef("lookup_frequency", "frequ_code", cds_zd, "频率码", "频率名称"));
-    cdsOrder->AddField(TextDef("bed_no", 8));
-    cdsOrder->AddField(LookupDef("lookup_bed", "bed_no", cds_zd, "床号", "姓名"));
+    data::AddFields(*cdsOrder, {{"order_code", data::FieldType::String, 10},
+                                data::LookupRow("lookup_order", "order_code", cds_zd, "医嘱码", "医嘱名", 128),
+                                {"frequ_code", data::FieldType::String, 10},
+                                data::LookupRow("lookup_frequency", "frequ_code", cds_zd, "频率码", "频率名称", 128),
+                                {"bed_no", data::FieldType::String, 8},
+                                data::LookupRow("lookup_bed", "bed_no", cds_zd, "床号", "姓名", 128)});
     dtsOrder = new TDataSource(this, "dtsOrder", cdsOrder);
 
     grd_order = Grid("grd_order");
@@ -68,22 +47,11 @@ class TfrmLookupDemo : public TfrmChildForm {
     edtbed->Params.Add(data::Param("p_ward", data::FieldType::String, Variant("0111")));
     edtbed->Params.Add(data::Param("p_dept", data::FieldType::String, Variant("0101")));
 
-    edtNext = new ui::Edit(this);
-    edtNext->SetName("edtNext");
-    edtNext->SetParent(stgChildStage);
-    edtNext->SetBounds(10, 100, 100, 20);
+    edtNext = ui::Add<ui::Edit>(this, stgChildStage, "edtNext", {10, 100, 100, 20});
   }
-  TtwDBGridDD* Grid(const char* name) {
-    auto* g = new TtwDBGridDD(this);
-    g->SetName(name);
-    g->SetParent(stgChildStage);
-    return g;
-  }
+  TtwDBGridDD* Grid(const char* name) { return ui::Add<TtwDBGridDD>(this, stgChildStage, name); }
   TtwDBEditDD* LookupEdit(const char* name, int top, const char* field, int tag, TtwDBGridDD* grid) {
-    auto* e = new TtwDBEditDD(this);
-    e->SetName(name);
-    e->SetParent(stgChildStage);
-    e->SetBounds(10, top, 120, 21);
+    auto* e = ui::Add<TtwDBEditDD>(this, stgChildStage, name, {10, top, 120, 21});
     e->SetDataSource(dtsOrder);
     e->SetDataField(field);
     e->SetListSource(dts_zd);

@@ -256,123 +256,90 @@ TdmYzInput::~TdmYzInput() {
 }
 
 void TdmYzInput::BuildActOrderFields() {
+  using enum FieldType;
+  constexpr FieldKind Calc = FieldKind::Calculated, Internal = FieldKind::InternalCalc;
   auto& a = *cdsActOrder;
-  Add(a, "act_order_no", FieldType::Float);
-  Add(a, "order_name", FieldType::String, 128);
-  Add(a, "patient_id", FieldType::FixedChar, 12);
-  Add(a, "admiss_times", FieldType::SmallInt);
-  Add(a, "order_code", FieldType::FixedChar, 6);
-  Add(a, "Serial", FieldType::FixedChar, 2);
-  data::Field& orderTime = Add(a, "order_time", FieldType::DateTime);
-  orderTime.SetDisplayWidth(12);
-  orderTime.SetEditMask("9999-99-99 99:99;1;_");
-  Add(a, "enter_time", FieldType::DateTime);
-  Add(a, "confirm_time", FieldType::DateTime);
-  Add(a, "start_time", FieldType::DateTime).SetEditMask("9999-99-99 99:99:99;1;_");
-  Add(a, "end_time", FieldType::DateTime);
-  Add(a, "end_time_2", FieldType::DateTime).SetEditMask("9999-99-99 99:99;1;_");
-  Add(a, "performance_time", FieldType::DateTime);
-  for (const char* name : {"order_doctor", "stop_doctor", "enter_oper", "modifier", "confirm_opera", "stop_opera",
-                           "stop_confirm_opera"})
-    Add(a, name, FieldType::FixedChar, 5);
-  data::Field& frequency = Add(a, "frequ_code", FieldType::FixedChar, 30);
-  frequency.SetDisplayWidth(30);
-  frequency.SetConstraintErrorMessage("医嘱必须有频率");
-  Add(a, "order_type", FieldType::FixedChar, 1);
-  Add(a, "status_flag", FieldType::FixedChar, 1);
-  Add(a, "supply_code", FieldType::FixedChar, 3).SetDisplayWidth(30);
-  Add(a, "drug_specification", FieldType::String, 32);
-  Add(a, "doseage", FieldType::Float);
-  Add(a, "doseage_unit", FieldType::String, 4);
-  Add(a, "charge_amount", FieldType::Float);
-  Add(a, "drug_occ", FieldType::Float);
-  Add(a, "print_order_change", FieldType::FixedChar, 1);
-  Add(a, "parent_no", FieldType::Float);
-  Add(a, "print_order", FieldType::FixedChar, 1);
-  Add(a, "exclusive_type", FieldType::FixedChar, 1);
-  Add(a, "exclu_back_time", FieldType::DateTime);
-  Add(a, "exclu_act_order_no", FieldType::Float);
-  Add(a, "pay_self", FieldType::FixedChar, 1);
-  Add(a, "group_no", FieldType::FixedChar, 6);
-  for (const char* name : {"infant_flag", "emergency_flag", "ope_flag", "self_buy"}) Add(a, name, FieldType::FixedChar, 1);
-  Add(a, "instruction", FieldType::String, 128);
-  Add(a, "discription", FieldType::String, 128);
-  Add(a, "deleted_flag", FieldType::FixedChar, 1);
-  AddLookup(a, "lookup_fee", "self_buy", cdsfee, "real_data", "display_data");
-  // The name lookups edited with drop-down lookup edits get their code-and-name store from
-  // the edit; until then they answer null.
-  AddLookup(a, "lookup_order", "order_code", nullptr, "", "", 128).SetDisplayWidth(128);
-  AddLookup(a, "doseaseunitlookup", "doseage_unit", cdsdoseage_unit, "real_data", "display_data");
-  AddLookup(a, "lookup_doctor", "order_doctor", nullptr, "", "");
-  AddLookup(a, "look_enterman", "enter_oper", nullptr, "", "");
-  AddLookup(a, "lookup_stopman", "stop_doctor", nullptr, "", "");
-  AddLookup(a, "lookup_confirmman", "confirm_opera", nullptr, "", "");
-  AddLookup(a, "lookup_status", "status_flag", cds_status, "real_data", "display_data");
-  Add(a, "alter_print_order", FieldType::Float);
-  Add(a, "back_flag", FieldType::FixedChar, 1);
-  Add(a, "exec_unit", FieldType::String, 7);
-  AddLookup(a, "exec_unit_lookup", "exec_unit", nullptr, "", "");
-  Add(a, "dosa_display", FieldType::String, 12, FieldKind::Calculated);
-  Add(a, "long_once_flag", FieldType::FixedChar, 1);
-  AddLookup(a, "lookup_supply", "supply_code", nullptr, "", "", 30);
-  AddLookup(a, "lookup_frequency", "frequ_code", nullptr, "", "", 30);
-  Add(a, "fit_flag", FieldType::FixedChar, 1);
-  Add(a, "mini_unit", FieldType::String, 4);
-  Add(a, "drug_flag", FieldType::String, 1, FieldKind::InternalCalc);
-  Add(a, "ypts_check", FieldType::Integer, 0, FieldKind::InternalCalc);
-  Add(a, "poison_print_flag", FieldType::String, 1, FieldKind::InternalCalc);
-  Add(a, "stop_doctor_name", FieldType::String, 20, FieldKind::InternalCalc);
+  // The name lookups edited with drop-down lookup edits get their code-and-name store from the
+  // edit; until then they answer null.
+  data::AddFields(a, {
+      {"act_order_no", Float},         {"order_name", String, 128},      {"patient_id", FixedChar, 12},
+      {"admiss_times", SmallInt},      {"order_code", FixedChar, 6},     {"Serial", FixedChar, 2},
+      {"order_time", DateTime},        {"enter_time", DateTime},         {"confirm_time", DateTime},
+      {"start_time", DateTime},        {"end_time", DateTime},           {"end_time_2", DateTime},
+      {"performance_time", DateTime},  {"order_doctor", FixedChar, 5},   {"stop_doctor", FixedChar, 5},
+      {"enter_oper", FixedChar, 5},    {"modifier", FixedChar, 5},       {"confirm_opera", FixedChar, 5},
+      {"stop_opera", FixedChar, 5},    {"stop_confirm_opera", FixedChar, 5},
+      {"frequ_code", FixedChar, 30},   {"order_type", FixedChar, 1},     {"status_flag", FixedChar, 1},
+      {"supply_code", FixedChar, 3},   {"drug_specification", String, 32},
+      {"doseage", Float},              {"doseage_unit", String, 4},      {"charge_amount", Float},
+      {"drug_occ", Float},             {"print_order_change", FixedChar, 1},
+      {"parent_no", Float},            {"print_order", FixedChar, 1},    {"exclusive_type", FixedChar, 1},
+      {"exclu_back_time", DateTime},   {"exclu_act_order_no", Float},    {"pay_self", FixedChar, 1},
+      {"group_no", FixedChar, 6},      {"infant_flag", FixedChar, 1},    {"emergency_flag", FixedChar, 1},
+      {"ope_flag", FixedChar, 1},      {"self_buy", FixedChar, 1},       {"instruction", String, 128},
+      {"discription", String, 128},    {"deleted_flag", FixedChar, 1},
+      data::LookupRow("lookup_fee", "self_buy", cdsfee, "real_data", "display_data"),
+      data::LookupRow("lookup_order", "order_code", nullptr, "", "", 128),
+      data::LookupRow("doseaseunitlookup", "doseage_unit", cdsdoseage_unit, "real_data", "display_data"),
+      data::LookupRow("lookup_doctor", "order_doctor", nullptr, "", ""),
+      data::LookupRow("look_enterman", "enter_oper", nullptr, "", ""),
+      data::LookupRow("lookup_stopman", "stop_doctor", nullptr, "", ""),
+      data::LookupRow("lookup_confirmman", "confirm_opera", nullptr, "", ""),
+      data::LookupRow("lookup_status", "status_flag", cds_status, "real_data", "display_data"),
+      {"alter_print_order", Float},    {"back_flag", FixedChar, 1},      {"exec_unit", String, 7},
+      data::LookupRow("exec_unit_lookup", "exec_unit", nullptr, "", ""),
+      {"dosa_display", String, 12, Calc},
+      {"long_once_flag", FixedChar, 1},
+      data::LookupRow("lookup_supply", "supply_code", nullptr, "", "", 30),
+      data::LookupRow("lookup_frequency", "frequ_code", nullptr, "", "", 30),
+      {"fit_flag", FixedChar, 1},      {"mini_unit", String, 4},
+      {"drug_flag", String, 1, Internal},          {"ypts_check", Integer, 0, Internal},
+      {"poison_print_flag", String, 1, Internal},  {"stop_doctor_name", String, 20, Internal},
+  });
+  a.FieldByName("order_time").SetDisplayWidth(12);
+  a.FieldByName("order_time").SetEditMask("9999-99-99 99:99;1;_");
+  a.FieldByName("start_time").SetEditMask("9999-99-99 99:99:99;1;_");
+  a.FieldByName("end_time_2").SetEditMask("9999-99-99 99:99;1;_");
+  a.FieldByName("frequ_code").SetDisplayWidth(30);
+  a.FieldByName("frequ_code").SetConstraintErrorMessage("医嘱必须有频率");
+  a.FieldByName("supply_code").SetDisplayWidth(30);
+  a.FieldByName("lookup_order").SetDisplayWidth(128);
 }
 
 void TdmYzInput::BuildBrowserFields() {
-  // The parent list gets the browse copy's served fields, so both are built from one list.
+  using enum FieldType;
+  constexpr FieldKind Calc = FieldKind::Calculated, Internal = FieldKind::InternalCalc;
+  // The parent list gets the browse copy's served fields, so both are built from one table;
+  // the browse copy alone adds its lookup and display fields.
   for (data::DataSet* ds : {static_cast<data::DataSet*>(cdsBrowserOrder), static_cast<data::DataSet*>(cds_actorder_parent)}) {
-    bool browse = ds == cdsBrowserOrder;
-    auto& b = *ds;
-    auto local = [&](const char* name, FieldType type, int size, FieldKind kind) {
-      if (browse) Add(b, name, type, size, kind);
+    const bool browse = ds == cdsBrowserOrder;
+    auto only = [browse](data::FieldRow row) { return browse ? row : data::FieldRow{nullptr}; };
+    std::initializer_list<data::FieldRow> rows = {
+        {"patient_id", FixedChar, 12},   {"admiss_times", SmallInt},       {"order_code", FixedChar, 6},
+        {"start_time", DateTime},        {"order_name", String, 128},      {"charge_amount", Float},
+        {"lookup_frequency", String, 16},  {"lookup_supply", String, 32},  {"doseage", Float},
+        {"doseage_unit", String, 4},     {"d_signer1", String, 32},        {"n_signer1", String, 32},
+        {"d_signer2", String, 32},       {"n_signer2", String, 32},        {"end_time", DateTime},
+        {"act_order_no", Float},         {"parent_no", Float},             {"parentno", Float},
+        {"status_flag", FixedChar, 1},   {"frequ_code", FixedChar, 10},    {"order_type", FixedChar, 1},
+        {"alter_print_order", Float},
+        only(data::LookupRow("lookup_doseage_unit", "doseage_unit", cdsypunit, "code", "name")),
+        only({"display_order_name", String, 128, Internal}),
+        {"instruction", String, 128},    {"long_once_flag", FixedChar, 1},
+        only({"long_once_flag_name", String, 4, Calc}),
+        only({"status_name", String, 4, Calc}),
+        only({"check", String, 4, Internal}),
+        {"drug_specification", String, 32},  {"self_buy", FixedChar, 1},  {"exec_unit", FixedChar, 7},
+        {"exec_unit_name", String, 32},
+        only({"self_buy_name", String, 6, Calc}),
+        {"infant_flag", FixedChar, 1},   {"pay_self", FixedChar, 1},       {"ope_flag", FixedChar, 1},
+        {"emergency_flag", FixedChar, 1},  {"confirm_opera", String, 32},  {"start_time_mm_dd", String, 61},
+        {"start_time_tt", String, 5},    {"end_time_mm_dd", String, 61},   {"end_time_tt", String, 5},
+        {"fit_flag", FixedChar, 1},      {"end_time_2", DateTime},         {"Serial", FixedChar, 2},
+        only({"ypts_check", Integer, 0, Internal}),
     };
-    Add(b, "patient_id", FieldType::FixedChar, 12);
-    Add(b, "admiss_times", FieldType::SmallInt);
-    Add(b, "order_code", FieldType::FixedChar, 6);
-    Add(b, "start_time", FieldType::DateTime);
-    Add(b, "order_name", FieldType::String, 128);
-    Add(b, "charge_amount", FieldType::Float);
-    Add(b, "lookup_frequency", FieldType::String, 16);
-    Add(b, "lookup_supply", FieldType::String, 32);
-    Add(b, "doseage", FieldType::Float);
-    Add(b, "doseage_unit", FieldType::String, 4);
-    for (const char* name : {"d_signer1", "n_signer1", "d_signer2", "n_signer2"}) Add(b, name, FieldType::String, 32);
-    Add(b, "end_time", FieldType::DateTime);
-    Add(b, "act_order_no", FieldType::Float);
-    Add(b, "parent_no", FieldType::Float);
-    Add(b, "parentno", FieldType::Float).SetReadOnly(true);
-    Add(b, "status_flag", FieldType::FixedChar, 1);
-    Add(b, "frequ_code", FieldType::FixedChar, 10);
-    Add(b, "order_type", FieldType::FixedChar, 1);
-    Add(b, "alter_print_order", FieldType::Float);
-    if (browse) AddLookup(b, "lookup_doseage_unit", "doseage_unit", cdsypunit, "code", "name");
-    local("display_order_name", FieldType::String, 128, FieldKind::InternalCalc);
-    Add(b, "instruction", FieldType::String, 128);
-    Add(b, "long_once_flag", FieldType::FixedChar, 1);
-    local("long_once_flag_name", FieldType::String, 4, FieldKind::Calculated);
-    local("status_name", FieldType::String, 4, FieldKind::Calculated);
-    local("check", FieldType::String, 4, FieldKind::InternalCalc);
-    Add(b, "drug_specification", FieldType::String, 32);
-    Add(b, "self_buy", FieldType::FixedChar, 1);
-    Add(b, "exec_unit", FieldType::FixedChar, 7);
-    Add(b, "exec_unit_name", FieldType::String, 32);
-    local("self_buy_name", FieldType::String, 6, FieldKind::Calculated);
-    for (const char* name : {"infant_flag", "pay_self", "ope_flag", "emergency_flag"}) Add(b, name, FieldType::FixedChar, 1);
-    Add(b, "confirm_opera", FieldType::String, 32);
-    Add(b, "start_time_mm_dd", FieldType::String, 61);
-    Add(b, "start_time_tt", FieldType::String, 5);
-    Add(b, "end_time_mm_dd", FieldType::String, 61);
-    Add(b, "end_time_tt", FieldType::String, 5);
-    Add(b, "fit_flag", FieldType::FixedChar, 1);
-    Add(b, "end_time_2", FieldType::DateTime);
-    Add(b, "Serial", FieldType::FixedChar, 2);
-    local("ypts_check", FieldType::Integer, 0, FieldKind::InternalCalc);
+    data::AddFields(*ds, rows);
+    ds->FieldByName("parentno").SetReadOnly(true);
   }
 }
 

@@ -1057,6 +1057,22 @@ void DataSet::SetIndexName(std::string name) {
 
 // ---- data-aware controls
 
+void AddFields(DataSet& ds, std::initializer_list<FieldRow> rows) {
+  for (const FieldRow& r : rows) {
+    if (!r.name) continue;  // a row left out (a table shared by several sets)
+    FieldDef d;
+    d.name = r.name;
+    d.type = r.type;
+    d.size = r.size;
+    d.kind = r.kind;
+    if (r.keyFields) d.keyFields = r.keyFields;
+    d.lookupDataSet = r.lookupDataSet;
+    if (r.lookupKeyFields) d.lookupKeyFields = r.lookupKeyFields;
+    if (r.lookupResultField) d.lookupResultField = r.lookupResultField;
+    ds.AddField(std::move(d));
+  }
+}
+
 CursorGuard::CursorGuard(DataSet& ds, unsigned what)
     : ds_(ds), what_(what), at_(ds.GetBookmark()), filter_(ds.Filter()), filtered_(ds.Filtered()) {
   ds_.DisableControls();

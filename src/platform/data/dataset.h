@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,6 +229,27 @@ class DataSet {
   int FindInView(std::string_view keyFields, const std::vector<Variant>& keyValues, LocateOptions options);
   void ResortKeepingRow();
 };
+
+// One row of a table of field definitions: name, type, size (characters of a text), kind. A
+// lookup row (made with LookupRow) names the key field of this set, the list set, its key
+// fields and its result field.
+struct FieldRow {
+  const char* name;
+  FieldType type = FieldType::String;
+  int size = 0;
+  FieldKind kind = FieldKind::Data;
+  const char* keyFields = nullptr;
+  DataSet* lookupDataSet = nullptr;
+  const char* lookupKeyFields = nullptr;
+  const char* lookupResultField = nullptr;
+};
+inline FieldRow LookupRow(const char* name, const char* keyFields, DataSet* list, const char* listKey,
+                          const char* result, int size = 0) {
+  return FieldRow{name, FieldType::String, size, FieldKind::Lookup, keyFields, list, listKey, result};
+}
+// Adds the fields of the table in order; a row without a name is passed over (tables shared by
+// several sets leave out the fields one of them lacks).
+void AddFields(DataSet& ds, std::initializer_list<FieldRow> rows);
 
 // Walks a data set and puts it back: holds its data-aware controls back while it lives and,
 // when it goes (also after an error), returns to the row it started on (when that row still
