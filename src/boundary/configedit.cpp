@@ -298,10 +298,10 @@ void TfrmConfigEdit::btnPost1Click() {
       ini_->Save();
     } catch (const std::exception&) {
     }
-    ShowBox("保存失败，请重试", 1, 1);
+    ShowBox("保存失败，请重试", box::kHint, box::kOk);
     return;
   }
-  if (ShowBox("新参数必须在重启应用程序后才生效，是否重启？", 1, 2) == 1) {
+  if (ShowBox("新参数必须在重启应用程序后才生效，是否重启？", box::kHint, box::kOkCancel) == box::kAnswerOk) {
     g_restart = true;
     Close();
   }

@@ -159,7 +159,7 @@ void TfrmChildForm::FormClose(ui::CloseAction&) {
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* cds = dynamic_cast<TClientDataSet*>(Components(i));
     if (cds && cds->Tag() == 1 && cds->Active() && cds->ChangeCount() > 0) {
-      if (ShowBox("是否需要保存!", 1, 3) == 6) SaveChanges();
+      if (ShowBox("是否需要保存!", box::kHint, box::kYesNo) == box::kAnswerYes) SaveChanges();
       return;  // the sets and connections stay as they are
     }
   }

@@ -9,16 +9,16 @@ int ShowBox(const std::string& text, int type, int kind) {
   const char* caption;
   ui::MsgIcon icon;
   switch (type) {
-    case 1: caption = "提示"; icon = ui::MsgIcon::Warning; break;
-    case 2: caption = "错误"; icon = ui::MsgIcon::Error; break;
+    case box::kHint: caption = "提示"; icon = ui::MsgIcon::Warning; break;
+    case box::kError: caption = "错误"; icon = ui::MsgIcon::Error; break;
     default: return 0;
   }
   unsigned buttons;
   switch (kind) {
-    case 1: buttons = ui::mbOK; break;
-    case 2: buttons = ui::mbOKCancel; break;
-    case 3: buttons = ui::mbYesNo; break;
-    case 4: buttons = ui::mbYesNoCancel; break;
+    case box::kOk: buttons = ui::mbOK; break;
+    case box::kOkCancel: buttons = ui::mbOKCancel; break;
+    case box::kYesNo: buttons = ui::mbYesNo; break;
+    case box::kYesNoCancel: buttons = ui::mbYesNoCancel; break;
     default: return 0;
   }
   return ui::App().MessageBox(text, caption, icon, buttons);

@@ -47,7 +47,7 @@ std::string LimitQueryText(const data::DataSet& r, const std::string& responceTy
 
 void TdmYzInput::Refuse(const std::string& text, const char* focus, bool plain) {
   if (plain) ShowPlain(text);
-  else ShowBox(text, 1, 1);
+  else ShowBox(text, box::kHint, box::kOk);
   if (OrderEntryHost* host = Host(); focus && host) host->FocusControl(focus);
   SilentAbort();
 }
@@ -141,7 +141,7 @@ void TdmYzInput::ActOrderBeforePost(data::DataSet& ds) {
 
 void TdmYzInput::ActOrderBeforeDelete(data::DataSet& ds) {
   if (Str(ds, "status_flag") > "1") {
-    ShowBox("此医嘱不能删除", 1, 1);
+    ShowBox("此医嘱不能删除", box::kHint, box::kOk);
     SilentAbort();
   }
 }

@@ -75,6 +75,33 @@ TEST(DataSetEvents, HandlersAreValuesThatCanBeChainedAndRunByHand) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "first", "second"}));
 }
 
+TEST(DataSetWalks, TheCursorGuardPutsPositionFilterAndControlsBackAfterAnError) {
+  DataSet ds;
+  ds.SetData(OrderPacket());
+  ds.SetRecNo(2);
+  const Variant at = ds.FieldByName("act_order_no").Value();
+  ds.SetFilter("status_flag='5'");
+  ds.SetFiltered(false);
+  EXPECT_THROW(
+      {
+        CursorGuard keep(ds, CursorGuard::kKeepFilter);
+        ds.SetFilter("doseage > 0");
+        ds.SetFiltered(true);
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("order_name").SetAsString("changed");
+        EXPECT_TRUE(ds.ControlsDisabled());
+        throw Error("walk failed");
+      },
+      Error);
+  EXPECT_FALSE(ds.ControlsDisabled());
+  EXPECT_EQ(ds.State(), DataSetState::Browse);  // the edit left open was cancelled
+  EXPECT_EQ(ds.Filter(), "status_flag='5'");
+  EXPECT_FALSE(ds.Filtered());
+  EXPECT_EQ(ds.FieldByName("act_order_no").Value(), at);
+  EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
 TEST(DataSetStates, RefusedPostKeepsTheRowAndLogsNothing) {
   DataSet ds;
   ds.SetData(OrderPacket());

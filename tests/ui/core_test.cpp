@@ -723,3 +723,106 @@ TEST_F(UiTest, StackingOrderOfChildren) {
   EXPECT_EQ(f->ControlAtPos(Point{205, 105}), c);
   b->Free();
 }
+
+// ---------------------------------------------------------------- lifetimes and properties
+
+namespace {
+// A form whose storage is one fixed block, so a form made after another is freed takes the
+// freed one's address (as an allocator may do at any time).
+struct PooledForm : Form {
+  alignas(std::max_align_t) static inline unsigned char block[4096];
+  static inline bool used = false;
+  static void* operator new(size_t size) {
+    if (used || size > sizeof block) throw std::bad_alloc();
+    used = true;
+    return block;
+  }
+  static void operator delete(void*) { used = false; }
+};
+static_assert(sizeof(PooledForm) <= sizeof(PooledForm::block));
+}  // namespace
+
+TEST_F(UiTest, AHandleToAFreedWindowReadsDeadEvenWhenItsAddressIsTakenAgain) {
+  auto* first = Create<PooledForm>();
+  auto* b = Make<Button>(first, "b");
+  Weak<Form> handle(first);
+  Form* second = nullptr;
+  // The click handler frees its own window and a new one is made in its place.
+  b->OnClick = [&](Component&) {
+    first->Free();
+    second = Create<PooledForm>();
+  };
+  first->Show();
+  EXPECT_TRUE(user::Click(*b));  // the click ran; nothing touched the freed window after it
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(PooledForm::block));
+  EXPECT_EQ(static_cast<Form*>(second), static_cast<Form*>(static_cast<void*>(PooledForm::block)));
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(handle.get(), nullptr);
+  EXPECT_TRUE(handle.Expired());
+  Weak<Form> fresh(second);
+  EXPECT_EQ(fresh.get(), second);
+  second->Free();
+  EXPECT_FALSE(fresh);
+}
+
+TEST_F(UiTest, EveryPropertyIsReflectedAndTellsThePeer) {
+  RecordingPeer peer;
+  Owned<Form> f(Create<Form>());
+  auto* cb = Make<ComboBox>(f.get(), "cb");
+  auto* ed = Make<Edit>(f.get(), "ed");
+  auto* btn = Make<Button>(f.get(), "btn");
+  cb->SetPeer(&peer);
+  ed->SetPeer(&peer);
+  btn->SetPeer(&peer);
+  // Plain assignments in code reach the peer, once per real change.
+  cb->Items = {"甲", "乙"};
+  cb->Items.push_back("丙");
+  cb->Style = ComboStyle::DropDownList;
+  cb->Style = ComboStyle::DropDownList;
+  ed->MaxLength = 8;
+  btn->Default = true;
+  EXPECT_EQ(peer.seen, (std::vector<std::string>{"Items=甲\n乙", "Items=甲\n乙\n丙", "Style=csDropDownList",
+                                                 "MaxLength=8", "Default=True"}));
+  // Reflection reads and writes them by name, with typed conversions and clear refusals.
+  struct Case {
+    Component* c;
+    const char* prop;
+    const char* value;
+  } cases[] = {{cb, "Style", "csSimple"}, {cb, "DropDownCount", "12"}, {ed, "PasswordChar", "*"},
+               {ed, "AutoSelect", "False"}, {btn, "ModalResult", "6"}, {btn, "Font", "黑体,14,clRed,Bold"},
+               {btn, "Font.Italic", "True"}, {f.get(), "KeyPreview", "True"}, {f.get(), "BorderStyle", "bsDialog"}};
+  for (auto& c : cases) {
+    c.c->SetProperty(c.prop, c.value);
+    EXPECT_EQ(c.c->GetProperty(c.prop), c.value) << c.prop;
+  }
+  EXPECT_EQ(btn->GetProperty("Font"), "黑体,14,clRed,Bold,Italic");
+  EXPECT_EQ(cb->Style, ComboStyle::Simple);
+  EXPECT_TRUE(f->KeyPreview);
+  EXPECT_THROW(cb->SetProperty("Style", "csRound"), ConvertError);
+  EXPECT_THROW(btn->SetProperty("Font", "黑体"), ConvertError);
+  EXPECT_THROW(ed->SetProperty("PasswordChar", "**"), ConvertError);
+  EXPECT_THROW(f->SetProperty("ActiveControl", "ed"), Error);  // read-only
+  for (const char* name : {"Items", "Style", "MaxLength", "Default", "Cancel", "EditMask", "Font.Name"})
+    EXPECT_TRUE(cb->HasProperty(name) || ed->HasProperty(name) || btn->HasProperty(name)) << name;
+}
+
+TEST_F(UiTest, AHandlerChainedOntoALongerLivedObjectLeavesWithItsWindow) {
+  Owned<Form> keeper(Create<Form>());  // holds the slot, outlives the window
+  auto* holder = Make<Edit>(keeper.get(), "holder");
+  std::vector<std::string> seen;
+  holder->OnChange = [&](Component&) { seen.push_back("own"); };
+  Form* window = Create<Form>();
+  ChainWhileAlive(*window, holder, holder->OnChange, NotifyEvent([&](Component&) { seen.push_back("window"); }));
+  Owned<Form> later(Create<Form>());
+  ChainWhileAlive(*later, holder, holder->OnChange, NotifyEvent([&](Component&) { seen.push_back("later"); }));
+  holder->OnChange(*holder);
+  EXPECT_EQ(seen, (std::vector<std::string>{"own", "window", "later"}));
+  seen.clear();
+  window->Free();
+  holder->OnChange(*holder);  // the window's link is gone; the links before and after it stay
+  EXPECT_EQ(seen, (std::vector<std::string>{"own", "later"}));
+  seen.clear();
+  later.reset();
+  holder->OnChange(*holder);
+  EXPECT_EQ(seen, (std::vector<std::string>{"own"}));
+}

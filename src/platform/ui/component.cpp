@@ -562,12 +562,20 @@ void Control::SetCursor(int c) {
   Changed("Cursor");
 }
 
+// A click handler may free its own window (and so the control holding it): it runs as a copy,
+// so its captures stay valid until it returns.
 void Control::Click() {
-  if (OnClick) OnClick(*this);
+  if (OnClick) {
+    NotifyEvent handler = OnClick;
+    handler(*this);
+  }
 }
 
 void Control::DblClick() {
-  if (OnDblClick) OnDblClick(*this);
+  if (OnDblClick) {
+    NotifyEvent handler = OnDblClick;
+    handler(*this);
+  }
 }
 
 void Control::MouseDown(MouseButton button, ShiftState shift, int x, int y) {
