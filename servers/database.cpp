@@ -192,9 +192,19 @@ void Database::ExecScript(const std::string& sql) {
   }
 }
 
+// One transaction: a file database is written (and synced) once, not once per table, and a
+// creation that fails leaves no half-made schema behind.
 void Database::CreateSchema() {
-  for (const char* const* script = kSchemaScripts; *script; ++script) ExecScript(*script);
-  AddDateTimeTriggers();
+  ExecScript("begin");
+  try {
+    for (const char* const* script = kSchemaScripts; *script; ++script) ExecScript(*script);
+    AddDateTimeTriggers();
+    ExecScript("commit");
+  } catch (...) {
+    ExecScript("rollback");
+    tableColumns_.clear();
+    throw;
+  }
   tableColumns_.clear();
 }
 

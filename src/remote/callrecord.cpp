@@ -14,6 +14,18 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
+// The n-th call fault: calls still to go through before the failing one (0: none armed).
+struct NthFault {
+  int callsLeft = 0;
+  bool failed = false;
+  std::string text;
+};
+
+NthFault& Nth() {
+  static NthFault nth;
+  return nth;
+}
+
 }  // namespace
 
 std::vector<CallEntry>& CallRecord() {
@@ -46,10 +58,22 @@ void ClearFault(const std::string& name) {
   std::erase_if(f, [&](const Fault& x) { return text::SameText(x.name, name); });
 }
 
-void ClearFaults() { Faults().clear(); }
+void ClearFaults() {
+  Faults().clear();
+  Nth() = NthFault{};
+}
 
-// Used by the connection: the text of a fault set for this call, or null.
+void FailNthCall(int n, const std::string& text) { Nth() = NthFault{n > 0 ? n : 0, false, text}; }
+
+bool NthCallFailed() { return Nth().failed; }
+
+// Used by the connection, once per call: the text of a fault set for this call, or null.
 const std::string* FindFault(const std::string& server, const std::string& name) {
+  NthFault& nth = Nth();
+  if (nth.callsLeft > 0 && --nth.callsLeft == 0) {
+    nth.failed = true;
+    return &nth.text;
+  }
   for (const auto& f : Faults())
     if (text::SameText(f.name, name) && (f.server.empty() || text::SameText(f.server, server))) return &f.text;
   return nullptr;

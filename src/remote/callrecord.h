@@ -27,6 +27,13 @@ std::vector<CallEntry> CallsNamed(const std::string& name);
 void SetFault(const std::string& name, const std::string& text);
 void SetFault(const std::string& server, const std::string& name, const std::string& text);
 void ClearFault(const std::string& name);
+// Clears every fault, the n-th call fault too.
 void ClearFaults();
+
+// Makes the n-th call from now (1: the next one), of any server, provider or method, fail with
+// `text`; calls before and after it go through. Replaces an earlier n-th call fault.
+void FailNthCall(int n, const std::string& text);
+// Whether the n-th call fault set last has made its call fail.
+bool NthCallFailed();
 
 }  // namespace yz::remote

@@ -104,13 +104,45 @@ std::string Read(const fs::path& p) {
   return ss.str();
 }
 
+// The demo ward's database, made by the module once for the run; each test starts from a copy.
+class PreparedDatabase {
+ public:
+  static const fs::path& Path() {
+    static PreparedDatabase db;
+    return db.file_;
+  }
+
+ private:
+  PreparedDatabase() {
+    dir_ = fs::temp_directory_path() / ("yzb-" + std::to_string(getpid()) + "-prepared");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "ward.db";
+    fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    std::ofstream(dir_ / "omra.ini", std::ios::binary) << "[server]\r\nappserver=sqlite:" + file_.string() + "\r\n";
+    bool made = M().init("000100001", "1", "00001", 0);
+    fs::current_path(old);
+    M().clearCalls();
+    M().clearBoxes();
+    if (!made || !fs::exists(file_)) throw std::runtime_error("the demo database could not be prepared");
+  }
+  ~PreparedDatabase() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_, file_;
+};
+
 class Boundary : public ::testing::Test {
  protected:
   void SetUp() override {
+    const fs::path& prepared = PreparedDatabase::Path();
     dir_ = fs::temp_directory_path() /
            ("yzb-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    fs::copy_file(prepared, dir_ / "ward.db");
     old_ = fs::current_path();
     fs::current_path(dir_);
     M().clearCalls();
@@ -121,7 +153,8 @@ class Boundary : public ::testing::Test {
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-  // omra.ini in GBK; each test keeps its own database file through the appserver value.
+  // omra.ini in GBK; each test keeps its own database file (a copy of the prepared one)
+  // through the appserver value.
   void Ini(const std::string& utf8, bool withServer = true) {
     std::string text = utf8;
     if (withServer) text = "[server]\r\nappserver=sqlite:" + (dir_ / "ward.db").string() + "\r\n" + text;

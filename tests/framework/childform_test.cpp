@@ -170,7 +170,7 @@ TEST(InputMethodMenu, MethodsColourHintAndRowLimits) {
 }
 
 TEST(ShowBoxTest, TypesKindsAndAnswers) {
-  ui::App().Reset();
+  FreshWorld world;
   struct Case {
     int type, kind, answer;
     const char* caption;
@@ -190,7 +190,6 @@ TEST(ShowBoxTest, TypesKindsAndAnswers) {
   EXPECT_EQ(ShowBox("x", 1, 5), 0);
   EXPECT_EQ(ui::App().Boxes().size(), shown);
   EXPECT_EQ(RightText("长期医嘱单", 3), "医嘱单");
-  ui::App().Reset();
 }
 
 TEST_F(ChildFormTest, LookupValueCannotBeChangedByAQuote) {

@@ -14,12 +14,6 @@
 #include "platform/report/render.h"
 #include "platform/ui/controls.h"
 
-// Fontconfig, cairo and pango keep process-wide caches that live until exit.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
-         "leak:libharfbuzz\nleak:libcups.so\n";
-}
-
 namespace yz::test {
 namespace {
 

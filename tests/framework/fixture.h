@@ -1,6 +1,6 @@
-// A module test: embedded servers on a fresh in-memory database with the demo ward, a manual
-// clock, a clean application (boxes, answers, timers) and a clean call record. The session's
-// appserver points the connections at the in-memory database.
+// A module test: a fresh test world (support/world.h: embedded servers on a fresh in-memory
+// database with the demo ward, a clean application, call record and session) on a manual
+// clock. The session's appserver points the connections at the in-memory database.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,27 +10,17 @@
 #include "remote/callrecord.h"
 #include "servers/database.h"
 #include "servers/servers.h"
+#include "support/world.h"
 
 namespace yz::test {
 
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    servers::InstallEmbeddedServers();
-    servers::CloseDatabases();
-    remote::ClearCallRecord();
-    remote::ClearFaults();
-    SetClock(&clock);
-    ui::App().Reset();
-    Session() = SessionContext{};
+    ResetWorld(&clock);
     Session().settings.appserver = "sqlite::memory:";
   }
-  void TearDown() override {
-    ui::App().Reset();
-    SetClock(nullptr);
-    remote::ClearFaults();
-    servers::CloseDatabases();
-  }
+  void TearDown() override { ResetWorld(); }
   servers::Database& Db() { return *servers::DatabaseAt(":memory:"); }
   // Statements sent as command text or SQL-tag text, in order.
   static std::vector<std::string> Statements() {

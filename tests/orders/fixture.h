@@ -60,6 +60,15 @@ class OrdersTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
+    Start();
+  }
+  void TearDown() override {
+    window.reset();
+    ModuleTest::TearDown();
+  }
+  // The doctor's session on the demo ward: the stand-in entry window and its order data module.
+  // Run again (after Restart) it starts over on a fresh world.
+  void Start() {
     auto& s = Session();
     s.patient_id = "000100001";
     s.admiss_times = "1";
@@ -79,9 +88,13 @@ class OrdersTest : public ModuleTest {
       routes->AppendRecord({Variant(code), Variant(name)});
     dm->cdsActOrder->FieldByName("lookup_supply").SetLookup("supply_code", routes, "code", "name");
   }
-  void TearDown() override {
+  // Frees the window (and the data module) and starts over on a fresh world.
+  void Restart() {
     window.reset();
-    ModuleTest::TearDown();
+    dm = nullptr;
+    routes = nullptr;
+    ModuleTest::SetUp();
+    Start();
   }
   static data::FieldDef Text(const char* name) {
     data::FieldDef d;

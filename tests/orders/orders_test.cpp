@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "fixture.h"
 #include "framework/session.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "remote/callrecord.h"
+#include "support/faults.h"
 
 namespace yz::test {
 namespace {
@@ -523,6 +526,58 @@ TEST_F(OrdersTest, ARejectedDeletionBringsTheRowBack) {
   EXPECT_EQ(a["instruction"].AsString(), "他人修改");
   EXPECT_EQ(a.ChangeCount(), 0);
   EXPECT_EQ(Db().Scalar("select count(*) from yz_act_order where act_order_no = 907").ToInt(), 1);
+}
+
+// ---- faults on the way to the server ---------------------------------------------------
+
+TEST_F(OrdersTest, TheSaveLosesNothingWhicheverCallFails) {
+  // The doctor opens the list, changes an order, deletes one, enters two new ones and saves;
+  // meanwhile another workstation took the number of the second, so the doctor saves again
+  // once it is free. Run after run, each server call on the way fails in turn.
+  std::optional<data::DataPacket> entered;  // the rows once every change is posted
+  FaultLoop loop;
+  loop.prepare = [&] {
+    entered.reset();
+    Restart();
+  };
+  loop.run = [&] {
+    auto& a = Orders();
+    ASSERT_TRUE(a.Locate("act_order_no", Variant(907)));
+    a.Edit();
+    a["instruction"].SetAsString("加急");
+    ASSERT_TRUE(PostGuarded(a));
+    ASSERT_TRUE(a.Locate("act_order_no", Variant(906)));
+    ASSERT_TRUE(ui::App().Guard([&] { a.Delete(); }));
+    NewDrug(a, 2001);
+    ASSERT_TRUE(PostGuarded(a));
+    NewDrug(a, 2002);
+    a["order_name"].SetAsString("硝苯地平缓释片(医生新录)");
+    ASSERT_TRUE(PostGuarded(a));
+    entered = a.Data();
+    Db().Exec("insert into yz_act_order (act_order_no, patient_id, admiss_times, order_name) values "
+              "(2002, '000100001', 1, '他人医嘱')");
+    ui::App().QueueAnswer(ui::mrOk);  // the box about 2002, which stays pending
+    EXPECT_EQ(a.ApplyUpdates(-1), 1);
+    // The other workstation gives the number back; the doctor saves again.
+    Db().Exec("delete from yz_act_order where act_order_no = 2002");
+    EXPECT_EQ(a.ApplyUpdates(-1), 0);
+  };
+  loop.check = [&](const FaultRun&) {
+    auto& a = *dm->cdsActOrder;
+    if (!a.Active()) {  // the list never opened: nothing was changed
+      EXPECT_EQ(Db().Scalar("select count(*) from yz_act_order where act_order_no in (2001, 2002)").ToInt(), 0);
+      return;
+    }
+    ExpectNothingLost(a, StoredRows(a), "act_order_no", entered ? &*entered : nullptr);
+  };
+  EXPECT_EQ(FailEachCallInTurn(loop), 3);  // the list, the first save, the second save
+  // The last, faultless run saved everything.
+  EXPECT_EQ(Db().Scalar("select instruction from yz_act_order where act_order_no = 907").ToString(), "加急");
+  EXPECT_EQ(Db().Scalar("select count(*) from yz_act_order where act_order_no = 906").ToInt(), 0);
+  EXPECT_EQ(Db().Scalar("select order_name from yz_act_order where act_order_no = 2001").ToString(), "硝苯地平缓释片");
+  EXPECT_EQ(Db().Scalar("select order_name from yz_act_order where act_order_no = 2002").ToString(),
+            "硝苯地平缓释片(医生新录)");
+  EXPECT_EQ(dm->cdsActOrder->ChangeCount(), 0);
 }
 
 }  // namespace

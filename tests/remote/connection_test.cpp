@@ -103,6 +103,19 @@ TEST_F(ServersTest, FaultSwitchFailsTheNamedCall) {
   remote::ClearFaults();
   EXPECT_NO_THROW(config.Call("GetSysDateTime"));
   EXPECT_NO_THROW(tags.Connect());
+
+  // The n-th call from now fails, whatever it calls; the calls around it go through.
+  remote::FailNthCall(2, "第二次调用失败");
+  EXPECT_NO_THROW(config.Call("GetSysTime"));
+  EXPECT_FALSE(remote::NthCallFailed());
+  EXPECT_THROW(user.GetRecords("dspUserForm", form, ""), Error);
+  EXPECT_EQ(remote::CallRecord().back().answer, "error: 第二次调用失败");
+  EXPECT_TRUE(remote::NthCallFailed());
+  EXPECT_NO_THROW(config.Call("GetSysTime"));
+  remote::FailNthCall(1, "x");
+  remote::ClearFaults();  // clears it too
+  EXPECT_NO_THROW(config.Call("GetSysTime"));
+  EXPECT_FALSE(remote::NthCallFailed());
 }
 
 TEST_F(ServersTest, CallRecordHoldsWhatWasSent) {

@@ -1,5 +1,5 @@
-// Embedded servers on a fresh in-memory database with the demo ward, a manual clock, and an
-// empty call record and fault list.
+// A fresh test world (support/world.h): embedded servers on a fresh in-memory database with the
+// demo ward, an empty call record and fault list, on a manual clock.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "remote/connection.h"
 #include "servers/database.h"
 #include "servers/servers.h"
+#include "support/world.h"
 
 namespace yz::test {
 
@@ -21,18 +22,8 @@ inline constexpr const char* kPatientServer = "qz_DataCom.qz_ActPatient";
 
 class ServersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    servers::InstallEmbeddedServers();
-    servers::CloseDatabases();
-    remote::ClearCallRecord();
-    remote::ClearFaults();
-    SetClock(&clock);
-  }
-  void TearDown() override {
-    SetClock(nullptr);
-    remote::ClearFaults();
-    servers::CloseDatabases();
-  }
+  void SetUp() override { ResetWorld(&clock); }
+  void TearDown() override { ResetWorld(); }
   servers::Database& Db() { return *servers::DatabaseAt(":memory:"); }
   // Runs SQL text through DSP_dict as command text.
   data::DataPacket Sql(const std::string& text) { return tags.GetRecords("DSP_dict", data::Params(), text); }

@@ -5,6 +5,7 @@
 #include "platform/base/error.h"
 #include "platform/report/preview.h"
 #include "platform/ui/controls.h"
+#include "support/world.h"
 
 namespace yz::report {
 namespace {
@@ -16,8 +17,8 @@ Document Pages(int rows) {
 }
 
 struct PreviewTest : ::testing::Test {
-  void SetUp() override { ui::App().Reset(); }
-  void TearDown() override { ui::App().Reset(); }
+  void SetUp() override { test::ResetWorld(); }
+  void TearDown() override { test::ResetWorld(); }
 };
 
 TEST_F(PreviewTest, NavigatesPagesAndShowsThemThroughReflection) {

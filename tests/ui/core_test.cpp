@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
+#include "support/world.h"
 
 using namespace yz;
 using namespace yz::ui;
@@ -14,15 +15,8 @@ namespace {
 
 struct UiTest : ::testing::Test {
   ManualClock clock;
-  void SetUp() override {
-    SetClock(&clock);
-    App().Reset();
-  }
-  void TearDown() override {
-    App().ProcessMessages();
-    App().Reset();
-    SetClock(nullptr);
-  }
+  void SetUp() override { test::ResetWorld(&clock); }
+  void TearDown() override { test::ResetWorld(); }
   template <class T>
   T* Make(WinControl* parent, const char* name, int left = 0, int top = 0) {
     auto* c = new T(parent->GetParentForm());

@@ -7,6 +7,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
+#include "support/world.h"
 
 using namespace yz;
 using namespace yz::ui;
@@ -21,7 +22,7 @@ struct DbUiTest : ::testing::Test {
   Owned<Form> form{Create<Form>()};
 
   void SetUp() override {
-    App().Reset();
+    test::ResetWorld();
     orders.FieldDefs() = {
         FieldDef{"act_order_no", FieldType::Integer},
         FieldDef{"order_name", FieldType::String, 40},
@@ -38,8 +39,7 @@ struct DbUiTest : ::testing::Test {
   }
   void TearDown() override {
     form.reset();
-    App().ProcessMessages();
-    App().Reset();
+    test::ResetWorld();
   }
 };
 

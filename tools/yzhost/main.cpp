@@ -52,20 +52,9 @@ const char* kUsage =
     "  --json           --dump as JSON\n"
     "  --version, --help\n"
     "\n"
-    "script words (docs/scripting.md has the whole language):\n"
-    "  say \"text\" | ini SECTION KEY \"value\" | sql STATEMENT | time \"yyyy-mm-dd hh:nn:ss\"\n"
-    "  advance MS | process | init PATIENT ADMISSION USER | create main|group|config\n"
-    "  open main|group|config (then: modal WINDOW ... end) | new | save | delete | undo\n"
-    "  close [= \"0\"|\"1\"] | focus W.C | settext W.C \"text\" | type W.C \"text\"\n"
-    "  key W[.C] KEY | click W.C | dblclick W.C | menu W \"item\" | cell W.GRID ROW COL\n"
-    "  set W.C.PROP \"value\" | row W.DATASET N | closewindow W [OK|Cancel|Yes|No]\n"
-    "  answer OK|Cancel|Yes|No ... | fail NAME [\"text\"] | clearcalls | clearboxes\n"
-    "  dump WHAT [json]\n"
-    "  expect W.C.PROP = \"text\" | expect W.C.PROP ~ \"pattern\" | expect field W.DATASET.FIELD = ...\n"
-    "  expect box \"caption\" \"text\" | expect nobox | expect call [~] \"text\" | expect nocall [~] \"text\"\n"
-    "  expect calls = N | expect sql \"query\" = \"answer\" | expect session KEY = \"text\"\n"
-    "  expect ini SECTION KEY = \"text\" | expect windows [NAME ...] | expect window NAME\n"
-    "  expect nowindow NAME\n"
+    "script words (docs/scripting.md has the whole language):\n";
+
+const char* kExitCodes =
     "\n"
     "exit codes: 0 all passed, 1 an expectation failed, 2 a script or usage error,\n"
     "            3 the module could not be loaded\n";
@@ -118,6 +107,8 @@ int Main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(WordsHelp().c_str(), stdout);
+      std::fputs(kExitCodes, stdout);
       return kPassed;
     } else if (a == "--version") {
       std::printf("yzhost %s\n", YZ_VERSION);

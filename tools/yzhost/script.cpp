@@ -213,6 +213,499 @@ bool SplitDots(const Token& t, std::vector<std::string>& parts) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The words: one table row per word of the language (per kind of expectation), with how its
+// arguments are read and what running it does. A new word is a new row.
+
+namespace {
+
+// A line being read into a statement: its tokens (the word first), where the arguments start
+// (after "expect KIND" for an expectation), and readers that give every message the word's
+// usage.
+struct LineReader {
+  const std::vector<Token>& toks;
+  size_t first;
+  const std::string& usage;
+  std::string rest;  // the line after the word, for words that take it as it stands
+  Statement& st;
+  std::string& error;
+
+  size_t Count() const { return toks.size() - first; }
+  const Token& Arg(size_t i) const { return toks[first + i]; }
+  bool Error(std::string message) {
+    error = std::move(message);
+    return false;
+  }
+  bool Want(size_t count) {
+    if (Count() == count) return true;
+    return Error(std::string(Count() < count ? "missing arguments" : "too many arguments") + "; usage: " + usage);
+  }
+  bool Number(size_t i, int& out, const char* what) {
+    if (ParseInt(Arg(i).text, out) && !Arg(i).quoted) return true;
+    return Error(std::string(what) + " must be a whole number, found " + Quoted(Arg(i).text));
+  }
+  // WINDOW.CONTROL
+  bool Control(size_t i) {
+    std::vector<std::string> p;
+    if (!SplitDots(Arg(i), p) || p.size() != 2)
+      return Error("expected WINDOW.CONTROL, found " + Quoted(Arg(i).text) + "; usage: " + usage);
+    st.args.push_back(WindowName(p[0]));
+    st.args.push_back(p[1]);
+    return true;
+  }
+  // WINDOW.PROPERTY or WINDOW.CONTROL.PROPERTY
+  bool Property(size_t i) {
+    std::vector<std::string> p;
+    if (!SplitDots(Arg(i), p) || p.size() < 2 || p.size() > 3)
+      return Error("expected WINDOW.CONTROL.PROPERTY, found " + Quoted(Arg(i).text) + "; usage: " + usage);
+    st.args.push_back(WindowName(p[0]));
+    st.args.push_back(p.size() == 3 ? p[1] : "");
+    st.args.push_back(p.back());
+    return true;
+  }
+  // "= VALUE" or "~ VALUE" from argument i on, ending the line.
+  bool Compare(size_t i, bool allowRegex = true) {
+    st.hasMatch = true;
+    return ReadMatch(toks, first + i, st.match, error, allowRegex);
+  }
+};
+
+bool MatchesCall(const Match& m, const std::vector<std::string>& f, const std::string& record) {
+  if (m.regex) return std::regex_search(record, std::regex(m.text));
+  return f.size() >= 5 && f[4] == m.text;
+}
+
+std::vector<std::string> WindowNames(const Module& m) {
+  std::vector<std::string> names;
+  const char* w = m.windows();
+  for (auto& l : Lines(w ? w : "")) names.push_back(SplitTabs(l)[0]);
+  return names;
+}
+
+}  // namespace
+
+struct Verb {
+  std::string name;   // the statement's verb: the word, or "expect-KIND" for an expectation
+  std::string usage;  // how the line is written (also in yzhost --help)
+  bool (*parse)(LineReader& l);
+  bool (*run)(Runner& r, const Statement& st);  // null for the block lines modal and end
+  bool wholeLine = false;                        // takes the rest of the line as it stands
+};
+
+// The table is a friend of the runner, so that the handlers reach the module and the checks.
+struct Words {
+  static const std::vector<Verb>& Table();
+  static const Verb* Find(const std::string& name) {
+    for (const Verb& v : Table())
+      if (v.name == name) return &v;
+    return nullptr;
+  }
+};
+
+const std::vector<Verb>& Words::Table() {
+  using R = Runner;
+  using S = Statement;
+  using L = LineReader;
+  // Words without arguments.
+  static const auto none = [](L& l) { return l.Want(0); };
+  static const std::vector<Verb> table = {
+      // Setting up
+      {"say", "say \"text\"",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {l.Arg(0).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         r.Print(st.args[0]);
+         return true;
+       }},
+      {"ini", "ini SECTION KEY \"value\"",
+       [](L& l) {
+         if (!l.Want(3)) return false;
+         l.st.args = {l.Arg(0).text, l.Arg(1).text, l.Arg(2).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         std::string e;
+         return WriteIniKey("omra.ini", st.args[0], st.args[1], st.args[2], e) || r.Fail(st, kScriptError, e);
+       }},
+      {"sql", "sql STATEMENT",
+       [](L& l) {
+         // The rest of the line as it stands, unless it is one quoted text.
+         std::string rest = l.rest;
+         if (rest.empty()) return l.Error("sql needs a statement");
+         if (rest[0] == '"') {
+           std::vector<Token> toks;
+           if (!Tokenize(rest, toks, l.error)) return false;
+           if (toks.size() != 1) return l.Error("sql takes one quoted statement or the rest of the line");
+           rest = toks[0].text;
+         }
+         l.st.args = {rest};
+         return true;
+       },
+       [](R& r, const S& st) { return r.m_.sql(st.args[0].c_str()) != nullptr || r.ModuleFailed(st); }, true},
+      {"time", "time \"yyyy-mm-dd hh:nn:ss\"",
+       [](L& l) {
+         // One quoted text, or the date and the time as two words.
+         if (l.Count() == 2 && !l.Arg(0).quoted && !l.Arg(1).quoted) {
+           l.st.args = {l.Arg(0).text + " " + l.Arg(1).text};
+           return true;
+         }
+         if (!l.Want(1)) return false;
+         l.st.args = {l.Arg(0).text};
+         return true;
+       },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.set_time(st.args[0].c_str())); }},
+      {"advance", "advance MILLISECONDS",
+       [](L& l) {
+         if (!l.Want(1) || !l.Number(0, l.st.number, "the milliseconds")) return false;
+         return l.st.number >= 0 || l.Error("the clock cannot go back");
+       },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.advance(st.number)); }},
+      {"process", "process", none, [](R& r, const S& st) { return r.Ok(st, r.m_.process_messages()); }},
+      {"fail", "fail NAME \"text\" (no text: the fault is removed)",
+       [](L& l) {
+         if (l.Count() < 1 || l.Count() > 2) return l.Want(1);
+         l.st.args = {l.Arg(0).text, l.Count() == 2 ? l.Arg(1).text : ""};
+         return true;
+       },
+       [](R& r, const S& st) {
+         const std::string& text = st.args[1];
+         return r.Ok(st, r.m_.fail_call(st.args[0].c_str(), text.empty() ? nullptr : text.c_str()));
+       }},
+      {"clearcalls", "clearcalls", none, [](R& r, const S& st) { return r.Ok(st, r.m_.clear_calls()); }},
+      {"clearboxes", "clearboxes", none,
+       [](R& r, const S& st) {
+         if (r.m_.clear_boxes() != 0) return r.ModuleFailed(st);
+         r.boxSeen_ = 0;
+         r.boxOrigin_.clear();
+         return true;
+       }},
+
+      // The exports
+      {"init", "init PATIENT ADMISSION USER",
+       [](L& l) {
+         if (!l.Want(3)) return false;
+         l.st.args = {l.Arg(0).text, l.Arg(1).text, l.Arg(2).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         std::string p = text::ToGbk(st.args[0]), t = text::ToGbk(st.args[1]), u = text::ToGbk(st.args[2]);
+         if (r.m_.YzinputInitVariant(p.c_str(), t.c_str(), u.c_str(), 0)) return true;
+         return r.code_ != kPassed ? false : r.Fail(st, kFailed, "the session set-up returned false");
+       }},
+      {"create", "create main|group|config|lookup",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {text::Lower(l.Arg(0).text)};
+         if (!KindWindow(l.st.args[0]))
+           return l.Error("unknown window kind " + Quoted(l.Arg(0).text) + " (main, group or config)");
+         return true;
+       },
+       [](R& r, const S& st) {
+         const std::string& kind = st.args[0];
+         if (kind == "lookup") return r.Ok(st, r.m_.open_demo("lookup"));
+         const char* info = nullptr;
+         YzWindow host = r.m_.host_window();
+         YzWindow w = kind == "main"    ? r.m_.MaininputCreateForm(host, &info)
+                      : kind == "group" ? r.m_.GroupinputCreateForm(host, &info)
+                                        : r.m_.ConfigEditCreateForm(host, &info);
+         if (r.code_ != kPassed) return false;
+         if (!r.InfoCheck(st, info)) return false;
+         return w != 0 || r.Fail(st, kFailed, "the module handed back no window");
+       }},
+      {"open", "open main|group|config (then: modal WINDOW ... end)",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {text::Lower(l.Arg(0).text)};
+         if (!KindWindow(l.st.args[0]))
+           return l.Error("unknown window kind " + Quoted(l.Arg(0).text) + " (main, group or config)");
+         if (l.st.args[0] == "lookup") return l.Error("the lookup demo window is only created (create lookup)");
+         return true;
+       },
+       [](R& r, const S& st) {
+         const std::string& kind = st.args[0];
+         const char* info = nullptr;
+         bool ok = kind == "main"    ? r.m_.MaininputOpenWindow(&info)
+                   : kind == "group" ? r.m_.GroupinputOpenWindow(&info)
+                                     : r.m_.ConfigEditOpenWindow(&info);
+         if (r.code_ != kPassed) return false;
+         if (!r.InfoCheck(st, info)) return false;
+         return ok || r.Fail(st, kFailed, "the export returned false");
+       }},
+      {"new", "new", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnNew); }},
+      {"save", "save", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnSave); }},
+      {"delete", "delete", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnDel); }},
+      {"undo", "undo", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnCancel); }},
+      {"close", "close [= \"0\"|\"1\"]",
+       [](L& l) {
+         if (l.Count() == 0) return true;
+         if (!l.Compare(0, false)) return false;
+         const std::string& m = l.st.match.text;
+         return m == "0" || m == "1" || l.Error("close answers \"0\" (closed) or \"1\" (kept open), not " + Quoted(m));
+       },
+       [](R& r, const S& st) {
+         const char* answer = r.m_.btnClose();
+         if (r.code_ != kPassed) return false;
+         if (!answer) return r.Fail(st, kFailed, "btnClose handed back no answer");
+         return !st.hasMatch || r.Check(st, answer);
+       }},
+
+      // Working a window
+      {"focus", "focus WINDOW.CONTROL", [](L& l) { return l.Want(1) && l.Control(0); },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.focus(st.args[0].c_str(), st.args[1].c_str())); }},
+      {"settext", "settext WINDOW.CONTROL \"text\"",
+       [](L& l) {
+         if (!l.Want(2) || !l.Control(0)) return false;
+         l.st.args.push_back(l.Arg(1).text);
+         return true;
+       },
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.set_text(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
+       }},
+      {"type", "type WINDOW.CONTROL \"text\"",
+       [](L& l) {
+         if (!l.Want(2) || !l.Control(0)) return false;
+         l.st.args.push_back(l.Arg(1).text);
+         return true;
+       },
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.type(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
+       }},
+      {"key", "key WINDOW[.CONTROL] KEY",
+       [](L& l) {
+         if (!l.Want(2)) return false;
+         std::vector<std::string> p;
+         if (!SplitDots(l.Arg(0), p) || p.size() > 2)
+           return l.Error("expected WINDOW or WINDOW.CONTROL, found " + Quoted(l.Arg(0).text) + "; usage: " + l.usage);
+         l.st.args = {WindowName(p[0]), p.size() == 2 ? p[1] : "", l.Arg(1).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.key(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
+       }},
+      {"click", "click WINDOW.CONTROL", [](L& l) { return l.Want(1) && l.Control(0); },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.click(st.args[0].c_str(), st.args[1].c_str())); }},
+      {"dblclick", "dblclick WINDOW.CONTROL", [](L& l) { return l.Want(1) && l.Control(0); },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.dblclick(st.args[0].c_str(), st.args[1].c_str())); }},
+      {"menu", "menu WINDOW ITEM",
+       [](L& l) {
+         if (!l.Want(2)) return false;
+         if (l.Arg(0).quoted || l.Arg(0).text.find('.') != std::string::npos)
+           return l.Error("expected a window name, found " + Quoted(l.Arg(0).text) + "; usage: " + l.usage);
+         l.st.args = {WindowName(l.Arg(0).text), l.Arg(1).text};
+         return true;
+       },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.menu(st.args[0].c_str(), st.args[1].c_str())); }},
+      {"cell", "cell WINDOW.GRID ROW COLUMN",
+       [](L& l) {
+         if (!l.Want(3) || !l.Control(0) || !l.Number(1, l.st.number, "the row") ||
+             !l.Number(2, l.st.number2, "the column"))
+           return false;
+         return (l.st.number >= 1 && l.st.number2 >= 0) || l.Error("rows count from 1 and columns from 0");
+       },
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.grid_cell(st.args[0].c_str(), st.args[1].c_str(), st.number, st.number2));
+       }},
+      {"set", "set WINDOW.CONTROL.PROPERTY \"value\"",
+       [](L& l) {
+         size_t valueAt = l.Count() == 3 && l.Arg(1).Is("=") ? 2 : 1;  // "set a.b.c = value" reads as well
+         if (l.Count() != valueAt + 1) return l.Want(2);
+         if (!l.Property(0)) return false;
+         l.st.args.push_back(l.Arg(valueAt).text);
+         return true;
+       },
+       [](R& r, const S& st) {
+         const auto& a = st.args;
+         return r.Ok(st, r.m_.set(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str()));
+       }},
+      {"row", "row WINDOW.DATASET ROW",
+       [](L& l) {
+         if (!l.Want(2)) return false;
+         std::vector<std::string> p;
+         if (!SplitDots(l.Arg(0), p) || p.size() < 2)
+           return l.Error("expected WINDOW.DATASET, found " + Quoted(l.Arg(0).text) + "; usage: " + l.usage);
+         l.st.args = {WindowName(p[0]), text::Join({p.begin() + 1, p.end()}, ".")};
+         if (!l.Number(1, l.st.number, "the row")) return false;
+         return l.st.number >= 1 || l.Error("rows count from 1");
+       },
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.dataset_row(st.args[0].c_str(), st.args[1].c_str(), st.number));
+       }},
+      {"closewindow", "closewindow WINDOW [OK|Cancel|Yes|No]",
+       [](L& l) {
+         if (l.Count() < 1 || l.Count() > 2) return l.Want(1);
+         l.st.args = {WindowName(l.Arg(0).text)};
+         l.st.number = 0;
+         if (l.Count() == 2 && !ParseAnswer(l.Arg(1).text, l.st.number))
+           return l.Error("unknown modal result " + Quoted(l.Arg(1).text) + " (OK, Cancel, Yes, No, 1, 2, 6 or 7)");
+         return true;
+       },
+       [](R& r, const S& st) { return r.Ok(st, r.m_.close(st.args[0].c_str(), st.number)); }},
+      {"answer", "answer OK|Cancel|Yes|No ...",
+       [](L& l) {
+         if (l.Count() == 0) return l.Want(1);
+         for (size_t i = 0; i < l.Count(); ++i) {
+           int a;
+           if (!ParseAnswer(l.Arg(i).text, a))
+             return l.Error("unknown answer " + Quoted(l.Arg(i).text) + " (OK, Cancel, Yes, No, 1, 2, 6 or 7)");
+           l.st.args.push_back(std::to_string(a));
+         }
+         return true;
+       },
+       [](R& r, const S& st) {
+         for (auto& a : st.args)
+           if (r.m_.queue_answer(std::stoi(a)) != 0) return r.ModuleFailed(st);
+         return true;
+       }},
+      {"dump", "dump WHAT [json]",
+       [](L& l) {
+         if (l.Count() < 1 || l.Count() > 2) return l.Want(1);
+         std::string fmt = l.Count() == 2 ? text::Lower(l.Arg(1).text) : "text";
+         if (fmt != "json" && fmt != "text") return l.Error("dump writes text or json, not " + Quoted(l.Arg(1).text));
+         l.st.args = {l.Arg(0).text, fmt};
+         return true;
+       },
+       [](R& r, const S& st) { return r.Dump(st.args[0], st.args[1] == "json") == kPassed || r.ModuleFailed(st); }},
+
+      // Block lines: the parser attaches a modal block to the line before it.
+      {"modal", "modal WINDOW (then the lines that work it, then end)",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {l.Arg(0).text};
+         return true;
+       },
+       nullptr},
+      {"end", "end", none, nullptr},
+
+      // Expectations: "expect KIND ..." (the property form has no kind word).
+      {"expect-prop", "expect WINDOW.CONTROL.PROPERTY = \"text\"",
+       [](L& l) { return l.Property(0) && l.Compare(1); },
+       [](R& r, const S& st) {
+         const char* v = r.m_.get(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str());
+         return v ? r.Check(st, v) : r.ModuleFailed(st);
+       }},
+      {"expect-field", "expect field WINDOW.DATASET.FIELD = \"text\"",
+       [](L& l) {
+         std::vector<std::string> p;
+         if (l.Count() < 1 || !SplitDots(l.Arg(0), p) || p.size() < 3)
+           return l.Error("expected WINDOW.DATASET.FIELD; usage: " + l.usage);
+         l.st.args = {WindowName(p[0]), text::Join({p.begin() + 1, p.end() - 1}, "."), p.back()};
+         return l.Compare(1);
+       },
+       [](R& r, const S& st) {
+         const char* v = r.m_.field(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str());
+         return v ? r.Check(st, v) : r.ModuleFailed(st);
+       }},
+      {"expect-box", "expect box \"caption\" \"text\"  or  expect box \"caption\" ~ \"pattern\"",
+       [](L& l) {
+         if (l.Count() == 2) {
+           l.st.args = {l.Arg(0).text};
+           l.st.match.text = l.Arg(1).text;
+           return true;
+         }
+         if (l.Count() == 3 && l.Arg(1).Is("~")) {
+           l.st.args = {l.Arg(0).text};
+           return l.Compare(1);
+         }
+         return l.Error("usage: " + l.usage);
+       },
+       [](R& r, const S& st) { return r.ExpectBox(st); }},
+      {"expect-nobox", "expect nobox", none, [](R& r, const S& st) { return r.ExpectBox(st); }},
+      {"expect-call", "expect call \"statement\"  or  expect call ~ \"pattern\"",
+       [](L& l) {
+         if (l.Count() == 1) {
+           l.st.match.text = l.Arg(0).text;
+           return true;
+         }
+         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
+         return l.Error("usage: " + l.usage);
+       },
+       [](R& r, const S& st) { return r.ExpectCall(st); }},
+      {"expect-nocall", "expect nocall \"statement\"  or  expect nocall ~ \"pattern\"",
+       [](L& l) {
+         if (l.Count() == 1) {
+           l.st.match.text = l.Arg(0).text;
+           return true;
+         }
+         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
+         return l.Error("usage: " + l.usage);
+       },
+       [](R& r, const S& st) { return r.ExpectCall(st); }},
+      {"expect-calls", "expect calls = NUMBER",
+       [](L& l) {
+         if (l.Count() == 2 && l.Arg(0).Is("=") && l.Number(1, l.st.number, "the number of calls")) return true;
+         return l.Error(l.error.empty() ? "usage: " + l.usage : l.error);
+       },
+       [](R& r, const S& st) {
+         int n = r.m_.call_count();
+         if (n == st.number) return r.Pass(st);
+         return r.Fail(st, kFailed, "expected " + std::to_string(st.number) + " calls, found " + std::to_string(n));
+       }},
+      {"expect-sql", "expect sql \"query\" = \"answer\"",
+       [](L& l) {
+         if (l.Count() < 1) return l.Error("usage: " + l.usage);
+         l.st.args = {l.Arg(0).text};
+         return l.Compare(1);
+       },
+       [](R& r, const S& st) {
+         const char* v = r.m_.sql(st.args[0].c_str());
+         return v ? r.Check(st, StripTrailingNewlines(v)) : r.ModuleFailed(st);
+       }},
+      {"expect-session", "expect session KEY = \"text\"",
+       [](L& l) {
+         if (l.Count() < 1) return l.Error("usage: " + l.usage);
+         l.st.args = {l.Arg(0).text};
+         return l.Compare(1);
+       },
+       [](R& r, const S& st) {
+         const char* v = r.m_.session(st.args[0].c_str());
+         return v ? r.Check(st, v) : r.ModuleFailed(st);
+       }},
+      {"expect-ini", "expect ini SECTION KEY = \"text\"",
+       [](L& l) {
+         if (l.Count() < 2) return l.Error("usage: " + l.usage);
+         l.st.args = {l.Arg(0).text, l.Arg(1).text};
+         return l.Compare(2);
+       },
+       [](R& r, const S& st) {
+         std::string value;
+         if (!ReadIniKey("omra.ini", st.args[0], st.args[1], value))
+           return r.Fail(st, kFailed, "expected " + Quoted(st.match.text) + ", found no key " + st.args[1] +
+                                          " in section [" + st.args[0] + "] of omra.ini");
+         return r.Check(st, value);
+       }},
+      {"expect-windows", "expect windows [NAME ...]",
+       [](L& l) {
+         for (size_t i = 0; i < l.Count(); ++i) l.st.args.push_back(l.Arg(i).text);
+         return true;
+       },
+       [](R& r, const S& st) { return r.ExpectWindows(st); }},
+      {"expect-window", "expect window NAME",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {l.Arg(0).text};
+         return true;
+       },
+       [](R& r, const S& st) { return r.ExpectWindows(st); }},
+      {"expect-nowindow", "expect nowindow NAME",
+       [](L& l) {
+         if (!l.Want(1)) return false;
+         l.st.args = {l.Arg(0).text};
+         return true;
+       },
+       [](R& r, const S& st) { return r.ExpectWindows(st); }},
+  };
+  return table;
+}
+
+std::string WordsHelp() {
+  std::string out;
+  for (const Verb& v : Words::Table()) out += "  " + v.usage + "\n";
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Parser
 
 bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
@@ -221,300 +714,51 @@ bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
   st.verb.clear();
   st.args.clear();
   st.hasMatch = false;
-
-  // sql takes the rest of the line as it stands unless it is one quoted text.
-  std::string firstWord = line.substr(0, line.find_first_of(" \t"));
-  if (text::SameText(firstWord, "sql")) {
-    std::string rest = text::Trim(line.substr(firstWord.size()));
-    st.verb = "sql";
-    if (rest.empty()) {
-      error = "sql needs a statement";
-      return false;
-    }
-    if (rest[0] == '"') {
-      std::vector<Token> toks;
-      if (!Tokenize(rest, toks, error)) return false;
-      if (toks.size() != 1) {
-        error = "sql takes one quoted statement or the rest of the line";
-        return false;
-      }
-      rest = toks[0].text;
-    }
-    st.args = {rest};
-    return true;
+  st.match = Match{};
+  if (line.empty() || line[0] == '#') return true;  // blank or comment
+  if (line[0] == '"') {
+    error = "a line starts with a word, not with a text";
+    return false;
+  }
+  const std::string word = line.substr(0, line.find_first_of(" \t"));
+  const Verb* verb = text::StartsWith(text::Lower(word), "expect-") ? nullptr : Words::Find(text::Lower(word));
+  if (verb && verb->wholeLine) {
+    std::vector<Token> none;
+    LineReader l{none, 0, verb->usage, text::Trim(line.substr(word.size())), st, error};
+    st.verb = verb->name;
+    return verb->parse(l);
   }
 
   std::vector<Token> toks;
   if (!Tokenize(line, toks, error)) return false;
-  if (toks.empty()) return true;  // blank or comment
-  if (toks[0].quoted) {
-    error = "a line starts with a word, not with a text";
-    return false;
-  }
-  const std::string verb = text::Lower(toks[0].text);
-  st.verb = verb;
-  const size_t n = toks.size() - 1;  // number of arguments
-  auto arg = [&](size_t i) -> const Token& { return toks[i + 1]; };
-  auto want = [&](size_t count, const char* usage) {
-    if (n == count) return true;
-    error = std::string(n < count ? "missing arguments" : "too many arguments") + "; usage: " + usage;
-    return false;
-  };
-  auto number = [&](size_t i, int& out, const char* what) {
-    if (ParseInt(arg(i).text, out) && !arg(i).quoted) return true;
-    error = std::string(what) + " must be a whole number, found " + Quoted(arg(i).text);
-    return false;
-  };
-  // WINDOW.CONTROL
-  auto control = [&](size_t i, const char* usage) {
-    std::vector<std::string> p;
-    if (!SplitDots(arg(i), p) || p.size() != 2) {
-      error = "expected WINDOW.CONTROL, found " + Quoted(arg(i).text) + "; usage: " + usage;
-      return false;
-    }
-    st.args.push_back(WindowName(p[0]));
-    st.args.push_back(p[1]);
-    return true;
-  };
-  // WINDOW.PROPERTY or WINDOW.CONTROL.PROPERTY
-  auto property = [&](size_t i, const char* usage) {
-    std::vector<std::string> p;
-    if (!SplitDots(arg(i), p) || p.size() < 2 || p.size() > 3) {
-      error = "expected WINDOW.CONTROL.PROPERTY, found " + Quoted(arg(i).text) + "; usage: " + usage;
-      return false;
-    }
-    st.args.push_back(WindowName(p[0]));
-    st.args.push_back(p.size() == 3 ? p[1] : "");
-    st.args.push_back(p.back());
-    return true;
-  };
-
-  static const char* kNoArgs[] = {"process", "new", "save", "delete", "undo", "clearcalls", "clearboxes", "end"};
-  for (const char* v : kNoArgs) {
-    if (verb == v) return want(0, v);
-  }
-
-  if (verb == "say") {
-    if (!want(1, "say \"text\"")) return false;
-    st.args = {arg(0).text};
-  } else if (verb == "ini") {
-    if (!want(3, "ini SECTION KEY \"value\"")) return false;
-    st.args = {arg(0).text, arg(1).text, arg(2).text};
-  } else if (verb == "time") {
-    // One quoted text, or the date and the time as two words.
-    if (n == 2 && !arg(0).quoted && !arg(1).quoted) {
-      st.args = {arg(0).text + " " + arg(1).text};
-    } else {
-      if (!want(1, "time \"yyyy-mm-dd hh:nn:ss\"")) return false;
-      st.args = {arg(0).text};
-    }
-  } else if (verb == "advance") {
-    if (!want(1, "advance MILLISECONDS") || !number(0, st.number, "the milliseconds")) return false;
-    if (st.number < 0) {
-      error = "the clock cannot go back";
-      return false;
-    }
-  } else if (verb == "init") {
-    if (!want(3, "init PATIENT ADMISSION USER")) return false;
-    st.args = {arg(0).text, arg(1).text, arg(2).text};
-  } else if (verb == "create" || verb == "open") {
-    if (!want(1, "create|open main|group|config")) return false;
-    st.args = {text::Lower(arg(0).text)};
-    if (!KindWindow(st.args[0])) {
-      error = "unknown window kind " + Quoted(arg(0).text) + " (main, group or config)";
-      return false;
-    }
-    if (st.args[0] == "lookup" && verb != "create") {
-      error = "the lookup demo window is only created (create lookup)";
-      return false;
-    }
-  } else if (verb == "close") {
-    if (n == 0) return true;
-    Match m;
-    if (!ReadMatch(toks, 1, m, error, false)) return false;
-    if (m.text != "0" && m.text != "1") {
-      error = "close answers \"0\" (closed) or \"1\" (kept open), not " + Quoted(m.text);
-      return false;
-    }
-    st.hasMatch = true;
-    st.match = m;
-  } else if (verb == "focus" || verb == "click" || verb == "dblclick") {
-    if (!want(1, (verb + " WINDOW.CONTROL").c_str()) || !control(0, (verb + " WINDOW.CONTROL").c_str())) return false;
-  } else if (verb == "settext" || verb == "type") {
-    std::string usage = verb + " WINDOW.CONTROL \"text\"";
-    if (!want(2, usage.c_str()) || !control(0, usage.c_str())) return false;
-    st.args.push_back(arg(1).text);
-  } else if (verb == "key") {
-    const char* usage = "key WINDOW[.CONTROL] KEY";
-    if (!want(2, usage)) return false;
-    std::vector<std::string> p;
-    if (!SplitDots(arg(0), p) || p.size() > 2) {
-      error = std::string("expected WINDOW or WINDOW.CONTROL, found ") + Quoted(arg(0).text) + "; usage: " + usage;
-      return false;
-    }
-    st.args = {WindowName(p[0]), p.size() == 2 ? p[1] : "", arg(1).text};
-  } else if (verb == "menu") {
-    if (!want(2, "menu WINDOW ITEM")) return false;
-    if (arg(0).quoted || arg(0).text.find('.') != std::string::npos) {
-      error = "expected a window name, found " + Quoted(arg(0).text) + "; usage: menu WINDOW ITEM";
-      return false;
-    }
-    st.args = {WindowName(arg(0).text), arg(1).text};
-  } else if (verb == "cell") {
-    const char* usage = "cell WINDOW.GRID ROW COLUMN";
-    if (!want(3, usage) || !control(0, usage) || !number(1, st.number, "the row") ||
-        !number(2, st.number2, "the column"))
-      return false;
-    if (st.number < 1 || st.number2 < 0) {
-      error = "rows count from 1 and columns from 0";
-      return false;
-    }
-  } else if (verb == "set") {
-    const char* usage = "set WINDOW.CONTROL.PROPERTY \"value\"";
-    size_t valueAt = n == 3 && arg(1).Is("=") ? 2 : 1;  // "set a.b.c = value" reads as well
-    if (n != valueAt + 1) return want(2, usage);
-    if (!property(0, usage)) return false;
-    st.args.push_back(arg(valueAt).text);
-  } else if (verb == "row") {
-    const char* usage = "row WINDOW.DATASET ROW";
-    std::vector<std::string> p;
-    if (!want(2, usage)) return false;
-    if (!SplitDots(arg(0), p) || p.size() < 2) {
-      error = "expected WINDOW.DATASET, found " + Quoted(arg(0).text) + "; usage: " + usage;
-      return false;
-    }
-    st.args = {WindowName(p[0]), text::Join({p.begin() + 1, p.end()}, ".")};
-    if (!number(1, st.number, "the row")) return false;
-    if (st.number < 1) {
-      error = "rows count from 1";
-      return false;
-    }
-  } else if (verb == "closewindow") {
-    if (n < 1 || n > 2) return want(1, "closewindow WINDOW [OK|Cancel|Yes|No]");
-    st.args = {WindowName(arg(0).text)};
-    st.number = 0;
-    if (n == 2 && !ParseAnswer(arg(1).text, st.number)) {
-      error = "unknown modal result " + Quoted(arg(1).text) + " (OK, Cancel, Yes, No, 1, 2, 6 or 7)";
-      return false;
-    }
-  } else if (verb == "answer") {
-    if (n == 0) return want(1, "answer OK|Cancel|Yes|No ...");
-    for (size_t i = 0; i < n; ++i) {
-      int a;
-      if (!ParseAnswer(arg(i).text, a)) {
-        error = "unknown answer " + Quoted(arg(i).text) + " (OK, Cancel, Yes, No, 1, 2, 6 or 7)";
-        return false;
-      }
-      st.args.push_back(std::to_string(a));
-    }
-  } else if (verb == "fail") {
-    if (n < 1 || n > 2) return want(1, "fail NAME \"text\" (no text: the fault is removed)");
-    st.args = {arg(0).text, n == 2 ? arg(1).text : ""};
-  } else if (verb == "dump") {
-    if (n < 1 || n > 2) return want(1, "dump WHAT [json]");
-    std::string fmt = n == 2 ? text::Lower(arg(1).text) : "text";
-    if (fmt != "json" && fmt != "text") {
-      error = "dump writes text or json, not " + Quoted(arg(1).text);
-      return false;
-    }
-    st.args = {arg(0).text, fmt};
-  } else if (verb == "modal") {
-    if (!want(1, "modal WINDOW (then the lines that work it, then end)")) return false;
-    st.args = {arg(0).text};
-  } else if (verb == "expect") {
-    if (n == 0) {
+  size_t first = 1;
+  if (text::Lower(toks[0].text) == "expect") {
+    // The kind word names the expectation; a dotted name is a property.
+    if (toks.size() < 2) {
       error = "expect what? (a property, field, box, nobox, call, nocall, calls, sql, session, ini, windows, window)";
       return false;
     }
-    const std::string what = arg(0).quoted ? "" : text::Lower(arg(0).text);
-    if (what == "field") {
-      const char* usage = "expect field WINDOW.DATASET.FIELD = \"text\"";
-      std::vector<std::string> p;
-      if (n < 2 || !SplitDots(arg(1), p) || p.size() < 3) {
-        error = std::string("expected WINDOW.DATASET.FIELD; usage: ") + usage;
-        return false;
-      }
-      st.verb = "expect-field";
-      st.args = {WindowName(p[0]), text::Join({p.begin() + 1, p.end() - 1}, "."), p.back()};
-      if (!ReadMatch(toks, 3, st.match, error)) return false;
-    } else if (what == "box") {
-      // expect box "caption" "text"   or   expect box "caption" ~ "pattern"
-      st.verb = "expect-box";
-      if (n == 3) {
-        st.args = {arg(1).text};
-        st.match.text = arg(2).text;
-      } else if (n == 4 && arg(2).Is("~")) {
-        st.args = {arg(1).text};
-        if (!ReadMatch(toks, 3, st.match, error)) return false;
-      } else {
-        error = "usage: expect box \"caption\" \"text\"  or  expect box \"caption\" ~ \"pattern\"";
-        return false;
-      }
-    } else if (what == "nobox") {
-      st.verb = "expect-nobox";
-      return want(1, "expect nobox");
-    } else if (what == "call" || what == "nocall") {
-      st.verb = "expect-" + what;
-      if (n == 2) {
-        st.match.text = arg(1).text;
-      } else if (n == 3 && arg(1).Is("~")) {
-        if (!ReadMatch(toks, 2, st.match, error)) return false;
-      } else {
-        error = "usage: expect " + what + " \"statement\"  or  expect " + what + " ~ \"pattern\"";
-        return false;
-      }
-    } else if (what == "calls") {
-      st.verb = "expect-calls";
-      if (n != 3 || !arg(1).Is("=") || !number(2, st.number, "the number of calls")) {
-        if (error.empty()) error = "usage: expect calls = NUMBER";
-        return false;
-      }
-    } else if (what == "sql") {
-      st.verb = "expect-sql";
-      if (n < 2) {
-        error = "usage: expect sql \"query\" = \"answer\"";
-        return false;
-      }
-      st.args = {arg(1).text};
-      if (!ReadMatch(toks, 3, st.match, error)) return false;
-    } else if (what == "session") {
-      st.verb = "expect-session";
-      if (n < 2) {
-        error = "usage: expect session KEY = \"text\"";
-        return false;
-      }
-      st.args = {arg(1).text};
-      if (!ReadMatch(toks, 3, st.match, error)) return false;
-    } else if (what == "ini") {
-      st.verb = "expect-ini";
-      if (n < 3) {
-        error = "usage: expect ini SECTION KEY = \"text\"";
-        return false;
-      }
-      st.args = {arg(1).text, arg(2).text};
-      if (!ReadMatch(toks, 4, st.match, error)) return false;
-    } else if (what == "windows") {
-      st.verb = "expect-windows";
-      for (size_t i = 1; i < n; ++i) st.args.push_back(arg(i).text);
-    } else if (what == "window" || what == "nowindow") {
-      st.verb = "expect-" + what;
-      if (!want(2, ("expect " + what + " NAME").c_str())) return false;
-      st.args = {arg(1).text};
-    } else if (!arg(0).quoted && arg(0).text.find('.') != std::string::npos) {
-      st.verb = "expect-prop";
-      if (!property(0, "expect WINDOW.CONTROL.PROPERTY = \"text\"")) return false;
-      if (!ReadMatch(toks, 2, st.match, error)) return false;
-    } else {
-      error = "unknown expectation " + Quoted(arg(0).text) +
+    const Token& kind = toks[1];
+    std::string k = kind.quoted ? "" : text::Lower(kind.text);
+    verb = k.empty() || k == "prop" ? nullptr : Words::Find("expect-" + k);
+    first = 2;
+    if (!verb && !kind.quoted && kind.text.find('.') != std::string::npos) {
+      verb = Words::Find("expect-prop");
+      first = 1;
+    }
+    if (!verb) {
+      error = "unknown expectation " + Quoted(kind.text) +
               " (a WINDOW.CONTROL.PROPERTY, field, box, nobox, call, nocall, calls, sql, session, ini, windows, "
               "window, nowindow)";
       return false;
     }
-  } else {
+  } else if (!verb) {
     error = "unknown word " + Quoted(toks[0].text) + " (yzhost --help lists the words)";
     return false;
   }
-  return true;
+  st.verb = verb->name;
+  LineReader l{toks, first, verb->usage, {}, st, error};
+  return verb->parse(l);
 }
 
 namespace {
@@ -727,7 +971,8 @@ bool Runner::ExecList(const std::vector<Statement>& list) {
 
 bool Runner::Exec(const Statement& st) {
   frames_.push_back(Frame{&st.modals, std::vector<bool>(st.modals.size()), &st});
-  bool ok = text::StartsWith(st.verb, "expect") ? Expect(st) : Do(st);
+  const Verb* verb = Words::Find(st.verb);
+  bool ok = verb && verb->run ? verb->run(*this, st) : Fail(st, kScriptError, "yzhost cannot run this line");
   Frame f = std::move(frames_.back());
   frames_.pop_back();
   NoteBoxes(st);
@@ -812,11 +1057,7 @@ bool Runner::Check(const Statement& st, const std::string& found, const std::str
   } else {
     ok = found == st.match.text;
   }
-  if (ok) {
-    ++checks_;
-    Print("    ok  " + st.source);
-    return true;
-  }
+  if (ok) return Pass(st);
   return Fail(st, kFailed, "expected " + prefix + (st.match.regex ? "~ " : "") + Quoted(st.match.text) + ", found " +
                                Quoted(found));
 }
@@ -836,229 +1077,83 @@ bool Runner::InfoCheck(const Statement& st, const char* info) {
   return true;
 }
 
-namespace {
+bool Runner::Ok(const Statement& st, int rc) { return rc == 0 || ModuleFailed(st); }
 
-bool MatchesCall(const Match& m, const std::vector<std::string>& f, const std::string& record) {
-  if (m.regex) return std::regex_search(record, std::regex(m.text));
-  return f.size() >= 5 && f[4] == m.text;
+bool Runner::Pass(const Statement& st) {
+  ++checks_;
+  Print("    ok  " + st.source);
+  return true;
 }
 
-std::vector<std::string> WindowNames(const Module& m) {
-  std::vector<std::string> names;
-  const char* w = m.windows();
-  for (auto& l : Lines(w ? w : "")) names.push_back(SplitTabs(l)[0]);
-  return names;
+bool Runner::Command(const Statement& st, bool (*command)()) {
+  bool done = command();
+  if (code_ != kPassed) return false;
+  return done || Fail(st, kFailed, "the command returned false");
 }
 
-}  // namespace
+bool Runner::ExpectBox(const Statement& st) {
+  int n = m_.box_count();
+  std::string next;
+  std::vector<std::string> f;
+  if (boxSeen_ < n) {
+    const char* b = m_.box(boxSeen_);
+    f = SplitTabs(b ? b : "");
+    f.resize(std::max<size_t>(f.size(), 6));
+    next = Quoted(f[0]) + " " + Quoted(f[1]);
+  }
+  if (st.verb == "expect-nobox") {
+    if (next.empty()) return Pass(st);
+    ++boxSeen_;  // the box is reported here, not again as unexpected
+    return Fail(st, kFailed, "expected no box, found " + next);
+  }
+  std::string expected = Quoted(st.args[0]) + " " + (st.match.regex ? "~ " : "") + Quoted(st.match.text);
+  if (next.empty()) return Fail(st, kFailed, "expected box " + expected + ", found no box");
+  ++boxSeen_;
+  bool textOk = st.match.regex ? std::regex_search(f[1], std::regex(st.match.text)) : f[1] == st.match.text;
+  if (f[0] != st.args[0] || !textOk) return Fail(st, kFailed, "expected box " + expected + ", found " + next);
+  return Pass(st);
+}
 
-bool Runner::Do(const Statement& st) {
+bool Runner::ExpectCall(const Statement& st) {
+  const bool none = st.verb == "expect-nocall";
+  int n = m_.call_count();
+  for (int i = 0; i < n; ++i) {
+    const char* c = m_.call(i);
+    std::string rec = c ? c : "";
+    if (MatchesCall(st.match, SplitTabs(rec), rec)) {
+      if (none) return Fail(st, kFailed, "expected no such call, found call " + std::to_string(i + 1) + ": " + Quoted(rec));
+      return Pass(st);
+    }
+  }
+  if (none) return Pass(st);
+  std::string found = "no call";
+  if (n > 0) {
+    const char* c = m_.call(n - 1);
+    auto f = SplitTabs(c ? c : "");
+    found = std::to_string(n) + " calls, the last " + Quoted(f.size() >= 5 && !f[4].empty() ? f[4] : (c ? c : ""));
+  }
+  return Fail(st, kFailed,
+              "expected a call " + std::string(st.match.regex ? "~ " : "") + Quoted(st.match.text) + ", found " + found);
+}
+
+bool Runner::ExpectWindows(const Statement& st) {
   const auto& a = st.args;
-  const std::string& v = st.verb;
-  // The failure line shows the script line, which names the window and control; the module's
-  // last error says which of them is missing.
-  auto ok = [&](int rc) { return rc == 0 || ModuleFailed(st); };
-
-  if (v == "say") {
-    Print(a[0]);
-    return true;
+  auto names = WindowNames(m_);
+  bool pass;
+  std::string expected;
+  if (st.verb == "expect-windows") {
+    auto want = a, have = names;
+    std::sort(want.begin(), want.end());
+    std::sort(have.begin(), have.end());
+    pass = want == have;
+    expected = "the windows " + Quoted(text::Join(a, " "));
+  } else {
+    bool open = std::any_of(names.begin(), names.end(), [&](auto& x) { return x == a[0]; });
+    pass = open == (st.verb == "expect-window");
+    expected = st.verb == "expect-window" ? a[0] + " open" : a[0] + " not open";
   }
-  if (v == "ini") {
-    std::string e;
-    return WriteIniKey("omra.ini", a[0], a[1], a[2], e) || Fail(st, kScriptError, e);
-  }
-  if (v == "sql") return m_.sql(a[0].c_str()) != nullptr || ModuleFailed(st);
-  if (v == "time") return ok(m_.set_time(a[0].c_str()));
-  if (v == "advance") return ok(m_.advance(st.number));
-  if (v == "process") return ok(m_.process_messages());
-  if (v == "init") {
-    std::string p = text::ToGbk(a[0]), t = text::ToGbk(a[1]), u = text::ToGbk(a[2]);
-    if (m_.YzinputInitVariant(p.c_str(), t.c_str(), u.c_str(), 0)) return true;
-    return code_ != kPassed ? false : Fail(st, kFailed, "the session set-up returned false");
-  }
-  if (v == "create" && a[0] == "lookup") return ok(m_.open_demo("lookup"));
-  if (v == "create") {
-    const char* info = nullptr;
-    YzWindow host = m_.host_window();
-    YzWindow w = a[0] == "main"    ? m_.MaininputCreateForm(host, &info)
-                 : a[0] == "group" ? m_.GroupinputCreateForm(host, &info)
-                                   : m_.ConfigEditCreateForm(host, &info);
-    if (code_ != kPassed) return false;
-    if (!InfoCheck(st, info)) return false;
-    return w != 0 || Fail(st, kFailed, "the module handed back no window");
-  }
-  if (v == "open") {
-    const char* info = nullptr;
-    bool r = a[0] == "main"    ? m_.MaininputOpenWindow(&info)
-             : a[0] == "group" ? m_.GroupinputOpenWindow(&info)
-                               : m_.ConfigEditOpenWindow(&info);
-    if (code_ != kPassed) return false;
-    if (!InfoCheck(st, info)) return false;
-    return r || Fail(st, kFailed, "the export returned false");
-  }
-  if (v == "new" || v == "save" || v == "delete" || v == "undo") {
-    bool r = v == "new" ? m_.btnNew() : v == "save" ? m_.btnSave() : v == "delete" ? m_.btnDel() : m_.btnCancel();
-    if (code_ != kPassed) return false;
-    return r || Fail(st, kFailed, "the command returned false");
-  }
-  if (v == "close") {
-    const char* r = m_.btnClose();
-    if (code_ != kPassed) return false;
-    if (!r) return Fail(st, kFailed, "btnClose handed back no answer");
-    return !st.hasMatch || Check(st, r);
-  }
-  if (v == "focus") return ok(m_.focus(a[0].c_str(), a[1].c_str()));
-  if (v == "click") return ok(m_.click(a[0].c_str(), a[1].c_str()));
-  if (v == "dblclick") return ok(m_.dblclick(a[0].c_str(), a[1].c_str()));
-  if (v == "settext") return ok(m_.set_text(a[0].c_str(), a[1].c_str(), a[2].c_str()));
-  if (v == "type") return ok(m_.type(a[0].c_str(), a[1].c_str(), a[2].c_str()));
-  if (v == "key") return ok(m_.key(a[0].c_str(), a[1].c_str(), a[2].c_str()));
-  if (v == "menu") return ok(m_.menu(a[0].c_str(), a[1].c_str()));
-  if (v == "cell") return ok(m_.grid_cell(a[0].c_str(), a[1].c_str(), st.number, st.number2));
-  if (v == "set") return ok(m_.set(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str()));
-  if (v == "row") return ok(m_.dataset_row(a[0].c_str(), a[1].c_str(), st.number));
-  if (v == "closewindow") return ok(m_.close(a[0].c_str(), st.number));
-  if (v == "answer") {
-    for (auto& x : a) {
-      if (m_.queue_answer(std::stoi(x)) != 0) return ModuleFailed(st);
-    }
-    return true;
-  }
-  if (v == "fail") return ok(m_.fail_call(a[0].c_str(), a[1].empty() ? nullptr : a[1].c_str()));
-  if (v == "clearcalls") return ok(m_.clear_calls());
-  if (v == "clearboxes") {
-    if (m_.clear_boxes() != 0) return ModuleFailed(st);
-    boxSeen_ = 0;
-    boxOrigin_.clear();
-    return true;
-  }
-  if (v == "dump") {
-    if (Dump(a[0], a[1] == "json") == kPassed) return true;
-    return ModuleFailed(st);
-  }
-  return Fail(st, kScriptError, "yzhost cannot run this line");
-}
-
-bool Runner::Expect(const Statement& st) {
-  const auto& a = st.args;
-  const std::string& v = st.verb;
-  if (v == "expect-prop") {
-    const char* r = m_.get(a[0].c_str(), a[1].c_str(), a[2].c_str());
-    if (!r) return ModuleFailed(st);
-    return Check(st, r);
-  }
-  if (v == "expect-field") {
-    const char* r = m_.field(a[0].c_str(), a[1].c_str(), a[2].c_str());
-    if (!r) return ModuleFailed(st);
-    return Check(st, r);
-  }
-  if (v == "expect-session") {
-    const char* r = m_.session(a[0].c_str());
-    if (!r) return ModuleFailed(st);
-    return Check(st, r);
-  }
-  if (v == "expect-sql") {
-    const char* r = m_.sql(a[0].c_str());
-    if (!r) return ModuleFailed(st);
-    return Check(st, StripTrailingNewlines(r));
-  }
-  if (v == "expect-ini") {
-    std::string value;
-    if (!ReadIniKey("omra.ini", a[0], a[1], value)) {
-      return Fail(st, kFailed, "expected " + Quoted(st.match.text) + ", found no key " + a[1] + " in section [" +
-                                   a[0] + "] of omra.ini");
-    }
-    return Check(st, value);
-  }
-  if (v == "expect-box" || v == "expect-nobox") {
-    int n = m_.box_count();
-    std::string next;
-    std::vector<std::string> f;
-    if (boxSeen_ < n) {
-      const char* b = m_.box(boxSeen_);
-      f = SplitTabs(b ? b : "");
-      f.resize(std::max<size_t>(f.size(), 6));
-      next = Quoted(f[0]) + " " + Quoted(f[1]);
-    }
-    if (v == "expect-nobox") {
-      if (next.empty()) {
-        ++checks_;
-        Print("    ok  " + st.source);
-        return true;
-      }
-      ++boxSeen_;  // the box is reported here, not again as unexpected
-      return Fail(st, kFailed, "expected no box, found " + next);
-    }
-    std::string expected = Quoted(a[0]) + " " + (st.match.regex ? "~ " : "") + Quoted(st.match.text);
-    if (next.empty()) return Fail(st, kFailed, "expected box " + expected + ", found no box");
-    ++boxSeen_;
-    bool textOk = st.match.regex ? std::regex_search(f[1], std::regex(st.match.text)) : f[1] == st.match.text;
-    if (f[0] != a[0] || !textOk) return Fail(st, kFailed, "expected box " + expected + ", found " + next);
-    ++checks_;
-    Print("    ok  " + st.source);
-    return true;
-  }
-  if (v == "expect-call" || v == "expect-nocall") {
-    int n = m_.call_count();
-    for (int i = 0; i < n; ++i) {
-      const char* c = m_.call(i);
-      std::string rec = c ? c : "";
-      auto f = SplitTabs(rec);
-      if (MatchesCall(st.match, f, rec)) {
-        if (v == "expect-nocall") {
-          return Fail(st, kFailed, "expected no such call, found call " + std::to_string(i + 1) + ": " + Quoted(rec));
-        }
-        ++checks_;
-        Print("    ok  " + st.source);
-        return true;
-      }
-    }
-    if (v == "expect-nocall") {
-      ++checks_;
-      Print("    ok  " + st.source);
-      return true;
-    }
-    std::string found = "no call";
-    if (n > 0) {
-      const char* c = m_.call(n - 1);
-      auto f = SplitTabs(c ? c : "");
-      found = std::to_string(n) + " calls, the last " + Quoted(f.size() >= 5 && !f[4].empty() ? f[4] : (c ? c : ""));
-    }
-    return Fail(st, kFailed,
-                "expected a call " + std::string(st.match.regex ? "~ " : "") + Quoted(st.match.text) + ", found " + found);
-  }
-  if (v == "expect-calls") {
-    int n = m_.call_count();
-    if (n == st.number) {
-      ++checks_;
-      Print("    ok  " + st.source);
-      return true;
-    }
-    return Fail(st, kFailed, "expected " + std::to_string(st.number) + " calls, found " + std::to_string(n));
-  }
-  if (v == "expect-windows" || v == "expect-window" || v == "expect-nowindow") {
-    auto names = WindowNames(m_);
-    bool pass;
-    std::string expected;
-    if (v == "expect-windows") {
-      auto want = a, have = names;
-      std::sort(want.begin(), want.end());
-      std::sort(have.begin(), have.end());
-      pass = want == have;
-      expected = "the windows " + Quoted(text::Join(a, " "));
-    } else {
-      bool open = std::any_of(names.begin(), names.end(), [&](auto& x) { return x == a[0]; });
-      pass = open == (v == "expect-window");
-      expected = v == "expect-window" ? a[0] + " open" : a[0] + " not open";
-    }
-    if (pass) {
-      ++checks_;
-      Print("    ok  " + st.source);
-      return true;
-    }
-    return Fail(st, kFailed, "expected " + expected + ", found the windows " + Quoted(text::Join(names, " ")));
-  }
-  return Fail(st, kScriptError, "yzhost cannot check this line");
+  if (pass) return Pass(st);
+  return Fail(st, kFailed, "expected " + expected + ", found the windows " + Quoted(text::Join(names, " ")));
 }
 
 // Dumps go to standard output also when the run is quiet: they were asked for. The runner's

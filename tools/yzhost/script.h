@@ -9,6 +9,7 @@
 namespace yzhost {
 
 struct Module;
+struct Words;
 
 // How a value is compared: the whole text, or a regular expression searched in it.
 struct Match {
@@ -50,6 +51,8 @@ struct Script {
 bool ParseScript(const std::string& text, const std::string& file, Script& out, std::string& error);
 // Parses one line (no modal blocks); for the parser's tests and for error texts.
 bool ParseLine(const std::string& line, Statement& out, std::string& error);
+// The words of the language, one usage a line (for yzhost --help).
+std::string WordsHelp();
 
 // Writes a key into an ini file (GBK on disk), creating the file and the section when
 // missing; false with a message when the file cannot be written.
@@ -86,13 +89,21 @@ class Runner {
   };
   static int OnModal(const char* window, void* self);
   int HandleModal(const std::string& window);
+  // The words' handlers run through the table of words in script.cpp.
+  friend struct Words;
   bool ExecList(const std::vector<Statement>& list);
   bool Exec(const Statement& st);
-  bool Do(const Statement& st);
-  bool Expect(const Statement& st);
   bool Fail(const Statement& st, int code, const std::string& message);
   bool ModuleFailed(const Statement& st);
+  // An action's answer from the module: 0 is done, anything else fails with its last error.
+  bool Ok(const Statement& st, int rc);
+  // One of the tool bar commands (btnNew, btnSave, ...), which answer true when done.
+  bool Command(const Statement& st, bool (*command)());
   bool Check(const Statement& st, const std::string& found, const std::string& expectedPrefix = "");
+  bool Pass(const Statement& st);  // counts and prints a passed expectation
+  bool ExpectBox(const Statement& st);
+  bool ExpectCall(const Statement& st);
+  bool ExpectWindows(const Statement& st);
   void NoteBoxes(const Statement& st);
   std::string UnseenUnexpectedBox(int* line) const;
   bool InfoCheck(const Statement& st, const char* info);
