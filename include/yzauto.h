@@ -69,6 +69,11 @@ YZAUTO_API int yzauto_grid_cell(const char* window, const char* grid, int row, i
 /* A property of a window (control "") or control, by name, as text. NULL on failure. */
 YZAUTO_API const char* yzauto_get(const char* window, const char* control, const char* property);
 YZAUTO_API int yzauto_set(const char* window, const char* control, const char* property, const char* value);
+/* What a data grid shows, as drawn (the grid paints first). Rows count from 1 (the first visible
+ * row), columns from 0. A cell answers "text\tbackground\tfont colour\timage index" (colours
+ * as "clRed" or "$00BBGGRR", image -1 when none); column -1 answers the row's cell texts joined
+ * by " | "; row 0 answers the number of rows the grid shows. NULL on failure. */
+YZAUTO_API const char* yzauto_grid_text(const char* window, const char* grid, int row, int column);
 /* A field of a dataset's current row, as text (null reads as ""); NULL on failure. */
 YZAUTO_API const char* yzauto_field(const char* window, const char* dataset, const char* field);
 /* Moves a dataset's cursor to a row (1-based). */

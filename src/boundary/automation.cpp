@@ -88,16 +88,65 @@ ui::Form& FindWindow(const std::string& name) {
   throw Error("No window named '" + name + "' is open");
 }
 
+// The one showing control of the window whose caption reads `caption` (with or without its
+// accelerator '&'), as a person finds a button by what it says; null when none.
+ui::Component* FindByCaption(ui::Form& w, const std::string& caption) {
+  auto plain = [](const std::string& t) { return text::ReplaceAll(t, "&", ""); };
+  std::vector<ui::Control*> found;
+  std::function<void(ui::Component&)> walk = [&](ui::Component& owner) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+      ui::Component* c = owner.Components(i);
+      if (auto* ctl = dynamic_cast<ui::Control*>(c);
+          ctl && ctl->Showing() && (ctl->Caption() == caption || plain(ctl->Caption()) == plain(caption)))
+        found.push_back(ctl);
+      walk(*c);
+    }
+  };
+  walk(w);
+  if (found.size() > 1)
+    throw Error("Window '" + w.Name() + "' shows " + std::to_string(found.size()) + " controls captioned '" +
+                caption + "'");
+  return found.empty() ? nullptr : found.front();
+}
+
 // A component of the window by name; "a.b" looks into an owned component (a data module).
+// A name no component has is looked for as a caption.
 ui::Component& FindIn(ui::Form& w, const std::string& name) {
   if (name.empty()) return w;
   ui::Component* c = &w;
   for (auto& part : text::Split(name, '.')) {
     ui::Component* next = c->FindComponent(part);
-    if (!next) throw Error("Window '" + w.Name() + "' has no component named '" + name + "'");
+    if (!next) {
+      if (c == &w)
+        if (ui::Component* byCaption = FindByCaption(w, name)) return *byCaption;
+      throw Error("Window '" + w.Name() + "' has no component named '" + name + "'");
+    }
     c = next;
   }
   return *c;
+}
+
+// A property named by a path below the window: as many leading parts as name components
+// (controls, data modules, their record sets) are followed, the rest is the property name
+// ("edt.Font.Name": component edt, property Font.Name).
+std::pair<ui::Component*, std::string> FindProperty(ui::Form& w, const std::string& control, const std::string& property) {
+  std::vector<std::string> parts = control.empty() ? std::vector<std::string>{} : text::Split(control, '.');
+  parts.push_back(property);
+  ui::Component* c = &w;
+  size_t i = 0;
+  for (; i + 1 < parts.size(); ++i) {
+    ui::Component* next = c->FindComponent(parts[i]);
+    if (!next) break;
+    c = next;
+  }
+  std::string name;
+  for (size_t j = i; j < parts.size(); ++j) name += (j > i ? "." : "") + parts[j];
+  if (!c->HasProperty(name)) {
+    if (i + 1 < parts.size() && !c->FindComponent(parts[i]))
+      throw Error("Window '" + w.Name() + "' has no component named '" + control + "'");
+    throw Error("Property " + name + " does not exist in " + c->Name() + " (" + c->ClassName() + ")");
+  }
+  return {c, name};
 }
 
 template <class T>
@@ -474,14 +523,53 @@ YZAUTO_API int yzauto_grid_cell(const char* window, const char* grid, int row, i
   });
 }
 
+YZAUTO_API const char* yzauto_grid_text(const char* window, const char* grid, int row, int column) {
+  return RunText([&] {
+    auto& g = As<ui::DBGrid>(FindIn(FindWindow(Str(window)), Str(grid)), "a data grid");
+    g.Paint();
+    data::DataSet* ds = g.DataSet();
+    int shown = ds && ds->Active() ? std::max(0, std::min(g.VisibleRowCount(), ds->RecordCount() - g.TopRecNo() + 1)) : 0;
+    if (row == 0) return std::to_string(shown);
+    if (row < 1 || row > shown)
+      throw Error("Grid '" + g.Name() + "' shows " + std::to_string(shown) + " rows, not row " + std::to_string(row));
+    auto cellText = [&](int col) {
+      std::string text;
+      for (auto& d : g.CellDraws(row - 1, col))
+        if (d.kind == "cell" || d.kind == "text" || d.kind == "editor") text = d.kind == "cell" ? d.text : text + d.text;
+      return text;
+    };
+    if (column < 0) {
+      std::vector<std::string> texts;
+      for (int c = 0; c < g.ColumnCount(); ++c)
+        if (g.Columns(c).Visible) texts.push_back(cellText(c));
+      return text::Join(texts, " | ");
+    }
+    if (column >= g.ColumnCount())
+      throw Error("Grid '" + g.Name() + "' has " + std::to_string(g.ColumnCount()) + " columns, not column " +
+                  std::to_string(column));
+    ui::Color background = ui::clWindow, font = ui::clWindowText;
+    int image = -1;
+    for (auto& d : g.CellDraws(row - 1, column)) {
+      if (d.kind == "cell" || d.kind == "fill") background = d.background;
+      if (d.kind == "cell" || d.kind == "text") font = d.font.Color;
+      if (d.kind == "image") image = d.imageIndex;
+    }
+    return cellText(column) + "\t" + ui::ColorToString(background) + "\t" + ui::ColorToString(font) + "\t" +
+           std::to_string(image);
+  });
+}
+
 YZAUTO_API const char* yzauto_get(const char* window, const char* control, const char* property) {
-  return RunText([&] { return FindIn(FindWindow(Str(window)), Str(control)).GetProperty(Str(property)); });
+  return RunText([&] {
+    auto [c, name] = FindProperty(FindWindow(Str(window)), Str(control), Str(property));
+    return c->GetProperty(name);
+  });
 }
 
 YZAUTO_API int yzauto_set(const char* window, const char* control, const char* property, const char* value) {
   return Run([&] {
-    auto& c = FindIn(FindWindow(Str(window)), Str(control));
-    ui::App().Guard([&] { c.SetProperty(Str(property), Str(value)); });
+    auto [c, name] = FindProperty(FindWindow(Str(window)), Str(control), Str(property));
+    ui::App().Guard([&] { c->SetProperty(name, Str(value)); });
   });
 }
 

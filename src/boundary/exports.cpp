@@ -3,7 +3,9 @@
 #include <yzinput.h>
 
 #include "boundary/configedit.h"
+#include "boundary/logo.h"
 #include "boundary/module.h"
+#include "entry/mainform.h"
 #include "framework/session.h"
 #include "platform/base/text.h"
 #include "platform/ui/forms.h"
@@ -42,9 +44,27 @@ YZINPUT_API bool YzinputInitVariant(const char* patient_id, const char* admiss_t
 
 YZINPUT_API YzWindow MaininputCreateForm(YzWindow parent, const char** info) {
   yz::Session().host_window = static_cast<long>(parent);
-  NoWindowYet("MaininputCreateForm");
-  if (info) *info = yz::ReturnInfoText();
-  return 0;
+  YzWindow handle = 0;
+  Guarded([&] {
+    // The splash goes whatever happens while the window is made.
+    yz::ui::Owned<yz::TfrmLogo> logo(yz::ui::Create<yz::TfrmLogo>());
+    logo->Show();
+    yz::ui::App().ProcessMessages();
+    logo->ProgressBar1->SetPosition(30);
+    yz::ui::App().ProcessMessages();
+    auto* f = yz::ui::Create<yz::TfrmMainInput>(nullptr);
+    Module().entryWindow = f;
+    yz::AddModuleWindow(f);
+    logo->ProgressBar1->SetPosition(70);
+    yz::ui::App().ProcessMessages();
+    logo->Hide();
+    logo.reset();
+    handle = Embed(f, parent);
+    f->OpenSessionPatient();
+    yz::os::SendMessage(parent, yz::os::WM_SETFOCUS, 0, 0);
+    if (info) *info = yz::ReturnInfoText();
+  });
+  return handle;
 }
 
 YZINPUT_API YzWindow GroupinputCreateForm(YzWindow /*parent*/, const char** info) {
@@ -66,8 +86,25 @@ YZINPUT_API YzWindow ConfigEditCreateForm(YzWindow parent, const char** info) {
 }
 
 YZINPUT_API bool MaininputOpenWindow(const char** info) {
-  NoWindowYet("MaininputOpenWindow");
-  if (info) *info = yz::ReturnInfoText();
+  Guarded([&] {
+    auto* f = yz::ui::Create<yz::TfrmMainInput>(nullptr);
+    Module().entryWindow = f;
+    yz::AddModuleWindow(f);
+    auto release = [f = yz::ui::Weak<yz::ui::Form>(f)] {
+      yz::ui::App().ProcessMessages();
+      if (f) f->Free();
+    };
+    try {
+      f->OpenSessionPatient();
+      f->Hide();
+      f->ShowModal();
+    } catch (...) {
+      release();
+      throw;
+    }
+    release();
+    if (info) *info = yz::ReturnInfoText();
+  });
   return true;
 }
 
@@ -100,16 +137,26 @@ YZINPUT_API bool ConfigEditOpenWindow(const char** info) {
   return true;
 }
 
+// A command reaches the current entry window's toolbar button, enabled or not, as a click
+// without sender. Without a window (none made yet, or released) nothing is touched.
+static void Command(const char* exportName, void (*run)(yz::TfrmMainInput&)) {
+  yz::TfrmMainInput* w = yz::CurrentEntryWindow();
+  if (!w) return NoWindowYet(exportName);
+  Guarded([&] { run(*w); });
+}
+
 YZINPUT_API bool btnNew(void) {
-  NoWindowYet("btnNew");
+  Command("btnNew", [](yz::TfrmMainInput& w) { w.btnnewClick(); });
   return true;
 }
 
 YZINPUT_API bool btnSave(void) {
-  NoWindowYet("btnSave");
+  Command("btnSave", [](yz::TfrmMainInput& w) { w.btnsaveClick(); });
   return true;
 }
 
+// Deleting and undoing orders are not built yet: the commands touch nothing and are recorded
+// as reaching no window (yzauto_session "exports_without_window").
 YZINPUT_API bool btnDel(void) {
   NoWindowYet("btnDel");
   return true;
@@ -121,9 +168,17 @@ YZINPUT_API bool btnCancel(void) {
 }
 
 YZINPUT_API const char* btnClose(void) {
+  yz::TfrmMainInput* w = yz::CurrentEntryWindow();
   // With no entry window open there is nothing to keep open.
-  NoWindowYet("btnClose");
-  return yz::CloseAnswer(true);
+  if (!w) {
+    NoWindowYet("btnClose");
+    return yz::CloseAnswer(true);
+  }
+  yz::EntryState().windowClosed = false;
+  Guarded([&] { w->btnquitClick(); });
+  // A window that accepted the close is freed by posted work: run it now.
+  yz::ui::App().ProcessMessages();
+  return yz::CloseAnswer(yz::EntryState().windowClosed);
 }
 
 }  // extern "C"

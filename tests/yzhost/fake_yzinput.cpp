@@ -353,6 +353,10 @@ int yzauto_menu(const char* window, const char* item) {
   w->controls[""]["LastMenu"] = item;
   return 0;
 }
+const char* yzauto_grid_text(const char*, const char* grid, int, int) {
+  Error(std::string("the stand-in module draws no grid ") + grid);
+  return nullptr;
+}
 int yzauto_grid_cell(const char* window, const char* grid, int row, int column) {
   auto* c = FindControl(window, grid);
   if (!c) return -1;

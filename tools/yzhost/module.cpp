@@ -71,6 +71,7 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   YZ_RESOLVE(dblclick, yzauto_dblclick);
   YZ_RESOLVE(menu, yzauto_menu);
   YZ_RESOLVE(grid_cell, yzauto_grid_cell);
+  YZ_RESOLVE(grid_text, yzauto_grid_text);
   YZ_RESOLVE(get, yzauto_get);
   YZ_RESOLVE(set, yzauto_set);
   YZ_RESOLVE(field, yzauto_field);

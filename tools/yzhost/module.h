@@ -41,6 +41,7 @@ struct Module {
   decltype(&::yzauto_dblclick) dblclick = nullptr;
   decltype(&::yzauto_menu) menu = nullptr;
   decltype(&::yzauto_grid_cell) grid_cell = nullptr;
+  decltype(&::yzauto_grid_text) grid_text = nullptr;
   decltype(&::yzauto_get) get = nullptr;
   decltype(&::yzauto_set) set = nullptr;
   decltype(&::yzauto_field) field = nullptr;

@@ -243,24 +243,30 @@ struct LineReader {
     if (ParseInt(Arg(i).text, out) && !Arg(i).quoted) return true;
     return Error(std::string(what) + " must be a whole number, found " + Quoted(Arg(i).text));
   }
-  // WINDOW.CONTROL
+  // WINDOW.CONTROL, where CONTROL may reach into owned components (WINDOW.dmYzInput.cdsActOrder)
   bool Control(size_t i) {
     std::vector<std::string> p;
-    if (!SplitDots(Arg(i), p) || p.size() != 2)
+    if (!SplitDots(Arg(i), p) || p.size() < 2)
       return Error("expected WINDOW.CONTROL, found " + Quoted(Arg(i).text) + "; usage: " + usage);
     st.args.push_back(WindowName(p[0]));
-    st.args.push_back(p[1]);
+    st.args.push_back(JoinDots(p, 1, p.size()));
     return true;
   }
-  // WINDOW.PROPERTY or WINDOW.CONTROL.PROPERTY
+  // WINDOW.PROPERTY or WINDOW.CONTROL.PROPERTY, the control path of any depth; the module
+  // tells a component from a dotted property name (edt.Font.Name).
   bool Property(size_t i) {
     std::vector<std::string> p;
-    if (!SplitDots(Arg(i), p) || p.size() < 2 || p.size() > 3)
+    if (!SplitDots(Arg(i), p) || p.size() < 2)
       return Error("expected WINDOW.CONTROL.PROPERTY, found " + Quoted(Arg(i).text) + "; usage: " + usage);
     st.args.push_back(WindowName(p[0]));
-    st.args.push_back(p.size() == 3 ? p[1] : "");
+    st.args.push_back(JoinDots(p, 1, p.size() - 1));
     st.args.push_back(p.back());
     return true;
+  }
+  static std::string JoinDots(const std::vector<std::string>& p, size_t from, size_t to) {
+    std::string out;
+    for (size_t j = from; j < to; ++j) out += (j > from ? "." : "") + p[j];
+    return out;
   }
   // "= VALUE" or "~ VALUE" from argument i on, ending the line.
   bool Compare(size_t i, bool allowRegex = true) {
@@ -596,6 +602,49 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) {
          const char* v = r.m_.field(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str());
          return v ? r.Check(st, v) : r.ModuleFailed(st);
+       }},
+      {"expect-grid",
+       "expect grid WINDOW.GRID rows = \"N\"  or  expect grid WINDOW.GRID ROW = \"a | b\"  or  expect grid "
+       "WINDOW.GRID ROW COLUMN [background|font|image] = \"text\"",
+       [](L& l) {
+         if (l.Count() < 3 || !l.Control(0)) return l.Count() >= 3 || l.Error("usage: " + l.usage);
+         // st.number: the row (0: the row count); st.number2: the column (-1: the whole row);
+         // args[2]: what of the cell (text, background, font, image).
+         l.st.args.push_back("text");
+         l.st.number2 = -1;
+         size_t next = 1;
+         if (l.Arg(1).Is("rows") && !l.Arg(1).quoted) {
+           l.st.number = 0;
+           next = 2;
+         } else {
+           if (!l.Number(1, l.st.number, "the row")) return false;
+           if (l.st.number < 1) return l.Error("rows count from 1");
+           next = 2;
+           if (l.Count() > 3 && !l.Arg(2).quoted && !l.Arg(2).Is("=") && !l.Arg(2).Is("~")) {
+             if (!l.Number(2, l.st.number2, "the column")) return false;
+             if (l.st.number2 < 0) return l.Error("columns count from 0");
+             next = 3;
+             if (l.Count() > 4 && !l.Arg(3).quoted && !l.Arg(3).Is("=") && !l.Arg(3).Is("~")) {
+               const std::string& what = l.Arg(3).text;
+               if (what != "background" && what != "font" && what != "image")
+                 return l.Error("expected background, font or image, found " + Quoted(what));
+               l.st.args[2] = what;
+               next = 4;
+             }
+           }
+         }
+         return l.Compare(next);
+       },
+       [](R& r, const S& st) {
+         const char* v = r.m_.grid_text(st.args[0].c_str(), st.args[1].c_str(), st.number, st.number2);
+         if (!v) return r.ModuleFailed(st);
+         std::string text = v;
+         if (st.number > 0 && st.number2 >= 0) {
+           std::vector<std::string> parts = SplitTabs(text);  // text, background, font, image
+           size_t i = st.args[2] == "background" ? 1 : st.args[2] == "font" ? 2 : st.args[2] == "image" ? 3 : 0;
+           text = i < parts.size() ? parts[i] : "";
+         }
+         return r.Check(st, text);
        }},
       {"expect-box", "expect box \"caption\" \"text\"  or  expect box \"caption\" ~ \"pattern\"",
        [](L& l) {

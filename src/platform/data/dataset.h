@@ -260,6 +260,8 @@ class CursorGuard {
   enum : unsigned { kPosition = 0, kKeepFilter = 1 };
   explicit CursorGuard(DataSet& ds, unsigned what = kPosition);
   ~CursorGuard();
+  // Stays on the row the walk ended on (the filter and controls are still put back).
+  void KeepPosition() { at_ = Bookmark{}; }
   CursorGuard(const CursorGuard&) = delete;
   CursorGuard& operator=(const CursorGuard&) = delete;
 

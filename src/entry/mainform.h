@@ -1,0 +1,191 @@
+// The order entry window: one patient stay's long-term and temporary orders, written on the
+// edit page and looked through on the browse page.
+//
+// One class, its members defined by concern in several files: create.cpp (construction,
+// layout, creation steps, destroy), modes.cpp (the two pages, enabling, refresh, close),
+// patient.cpp (the current patient, bed checks, banner and money, choices by bed),
+// orderlist.cpp (reloading the order sets, the scroll reactions). Controls are flat members
+// named as a person and the stored arrangements know them.
+#pragma once
+#include <string>
+
+#include "framework/childprintform.h"
+#include "framework/components.h"
+#include "framework/twdbeditdd.h"
+#include "framework/twdbgriddd.h"
+#include "orders/orderhost.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dbcontrols.h"
+#include "platform/ui/dbgrid.h"
+
+namespace yz {
+
+class TdmPatient;
+class TdmYzInput;
+class TAuthorize;
+
+class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
+ public:
+  // Makes the window's own general query module and order data module, then the window;
+  // creation (Create<>) runs FormCreate.
+  explicit TfrmMainInput(ui::Component* owner = nullptr);
+  ~TfrmMainInput() override;
+  std::string ClassName() const override { return "TfrmMainInput"; }
+
+  // ---- owned modules
+  TdmPatient* dmPatient;
+  TdmYzInput* dmYzInput;
+
+  // ---- header and banner
+  ui::Panel *pnlHeader, *pnl_patientinfo, *pnl_space;
+  ui::Label *Label40, *Label6, *lbl_dept, *lblHint, *lbl_info;
+  ui::Label *lblName, *lblSex, *lblResponce, *lblChargeType, *lblAdmissDate, *lblDays, *lblBalanceField,
+      *lblInpatientNo, *lblAge, *lblDiag;
+  ui::DBEdit *dbName, *dbSex, *dbResponce, *dbChargeType, *dbAdmissDate, *dbDays, *dbBalance, *dbInpatientNo,
+      *dbAge, *dbDiag;
+  ui::Edit* edt_bed_no;
+  ui::Label *lb_tatolcharge, *lb_deposit, *lb_balance;
+  ui::Button* choosePatient;
+
+  // ---- tool bar
+  ui::ToolButton *btnnew, *btnsave, *btn_affirm, *btnprint, *btndelete, *btncancel, *ToolButton1, *ToolButton15,
+      *btnquit;
+
+  // ---- pages
+  ui::PageControl *pgeMain, *pgeYzMain;
+  ui::TabSheet *tabOrderInput, *tabYzEdit, *tabBrowserOrder;
+  ui::RadioGroup* rgp_order_range;
+
+  // edit page
+  ui::Panel *pnl_input, *pnlclient, *pnl_hintinfo, *Panel4;
+  ui::Button* btnToBrowse;
+  TtwDBGridDD *twDBGridDD_bedno, *grd_order;
+  TtwDBEditDD* twEdtActPatient;
+  ui::StatusLabel* stext_info;
+  ui::DBGrid *grdFiticd, *grdSingleOrderCharge, *grd_orderDir;
+  TtwDBEditDD *edtyzname, *edt_frequency, *edt_supply, *edtExecUnit, *edt_doctor;
+  ui::DBEdit *edtgg, *edtjl, *edtll, *edtyl, *edt_starttime, *edt_endtime, *edt_OrderTime, *DBEdit14, *DBEdit16,
+      *DBEdit1;
+  ui::ComboBox* cbxdoseage;
+  ui::Edit *edtdoseage_unit, *edt1, *edt2;
+  ui::DBLookupComboBox *DblCbxParent, *cbxfee, *lucfitflag;
+  ui::Button* btn_instruction;
+  ui::GroupBox *GroupBox4, *GroupBox1;
+  ui::DBCheckBox *chkPaySelf, *chkOpe, *chkEmergency, *chkInfant;
+  ui::CheckBox *chkCydy, *chkYp;
+  ui::DBEdit *edtEnterMan, *edtStopMan, *edtConfirmMan;
+  ui::Shape *shpYzinput, *shpYzconfirm, *shpYzproc, *shpYzstop;
+  ui::Button *btn_AddChildOrder, *BitBtn4;
+  ui::RadioGroup *grp_long_once, *rgp_group_no;
+
+  // browse page
+  ui::DBGrid* grd_BorwserOrder;
+  ui::Panel *Panel3, *Panel2;
+  ui::Button* BitBtn1;
+  ui::RadioGroup* rgp_order_type;
+  ui::MaskEdit* met_time;
+  ui::Shape *shpinput, *shpconfirm, *shpproc, *shpstop;
+  ui::DBEdit *dbActOrderNo, *dbSpecification, *dbChargeAmount, *dbExecUnitName, *dbInstruction, *dbSelfBuyName,
+      *dbFitFlag, *dbSigner1, *dbSigner2, *dbConfirmOpera;
+
+  // ---- menus
+  ui::PopupMenu *ppYpHint, *ppmywzx, *Pmypts, *PMInstructionDict, *PmdiagSearch, *PmOrderPrint, *PMAuthorize;
+
+  // ---- non-visual
+  TClientDataSet *cdsCurrentPatient, *cdsCheck, *cdsInitData, *cdsCheckPageNO, *cdsTempSave, *cds_patientjc,
+      *cds_patientjy;
+  TDataSource* dtsCurrentPatient;
+  TDCOMConnection *dmcGetEraseOrder, *dmcSave, *dmcPatientRecord, *dmcTime, *DCOMConnection1;
+
+  // ---- window state
+  bool dataSaved = true;
+  bool entryCheck = false;
+  std::string stop_confirm;
+  TAuthorize* authorize = nullptr;
+  // Window-wide entry values: the order time and start time texts that fill new orders.
+  std::string orderTimeText, startTimeText;
+
+  // ---- operations
+  void OpenSessionPatient();
+  void ReloadOrders();
+  // Applies the edit list's changes; true when nothing is left unapplied.
+  bool SaveOrders();
+  // Unsaved work: a change not saved, a row being edited, or changes not applied.
+  bool HasUnsavedWork() const;
+  void ResumeOrderScroll();
+  void DetachOrderScroll();
+  void SetEnable(bool flag);
+  void ApplyLongOnceChoice();
+  void ShowInputMethod();
+  // True when the patient is refused (bed being moved or admitted).
+  bool CheckBedStatus();
+  void ShowPatientMoney(data::DataSet& patientSet, bool alwaysFromAccounts = false);
+
+  // ---- handlers
+  void btnnewClick();
+  void NewOrder();
+  void btnsaveClick();
+  void btnToEditClick();
+  void btnToBrowseClick();
+  void ToolButton1Click();
+  void btnquitClick();
+  void rgp_order_typeClick();
+  void rgp_order_rangeClick();
+  void edt_bed_noKeyPress(char32_t& key);
+  void twEdtActPatientDBEditEnter();
+  void cdsCurrentPatientAfterOpen();
+  void edt_doctorExit();
+  void DblCbxParentExit();
+
+  // ---- OrderEntryHost
+  bool EntryCheck() const override { return entryCheck; }
+  void SetEntryCheck(bool v) override { entryCheck = v; }
+  std::string StopConfirm() const override { return stop_confirm; }
+  std::string ParentGroupNo() const override { return parentGroupNo_; }
+  std::string ResponceType() const override;
+  bool EditPageShowing() const override;
+  void FocusControl(const std::string& name) override;
+
+  // The session patient is in the ward ("in") or has left ("out").
+  bool PatientIn() const;
+
+ protected:
+  void FormCreate() override;
+  void FormClose(ui::CloseAction& action) override;
+
+ private:
+  void BuildHeader();
+  void BuildToolBar();
+  void BuildEditPage();
+  void BuildBrowsePage();
+  void BuildNonVisual();
+  void ForwardClicksToHost();
+  bool LoadPatient(TClientDataSet& set, bool in);
+  void TakeChosenPatient();
+  void FormDestroy();
+  std::string CurrentRangeFilter() const;
+
+  data::DataSetEvent savedActOrderScroll_;
+  std::string parentGroupNo_;
+};
+
+// The session's admission number as a whole number (a clear error when it is not one).
+int64_t SessionAdmissTimes();
+
+// The module's current entry window (the target of the five commands); null when none.
+TfrmMainInput* CurrentEntryWindow();
+
+// Module-wide values kept beside the entry window.
+struct EntryModuleState {
+  DateTime serverTimeAtOpen;
+  bool scrollFollow = true;
+  bool windowClosed = false;
+  bool ovhk_input_negative = false;
+  bool yz_only_input_own_pattern = false;
+  bool supplyDefaults = true;
+  bool show_fitflag_message = false;
+  std::string noconfirm_show = "0";
+};
+EntryModuleState& EntryState();
+
+}  // namespace yz
