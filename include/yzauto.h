@@ -106,7 +106,9 @@ YZAUTO_API int yzauto_close(const char* window, int modal_result);
 /* --- application-server calls --------------------------------------------------------------- */
 YZAUTO_API int yzauto_call_count(void);
 /* Call i (0-based) as "server<TAB>kind<TAB>name<TAB>params<TAB>command text<TAB>answer",
- * kind being open, apply, execute, params or method. */
+ * kind being open, apply, execute, params or method, or library for a call into the
+ * drug-knowledge or case-registration library (server libypts.so / libyg_client.so, name the
+ * entry point, params its arguments). */
 YZAUTO_API const char* yzauto_call(int index);
 YZAUTO_API int yzauto_clear_calls(void);
 /* Makes every later call whose provider or method is `name` fail with `text`; text NULL or

@@ -675,7 +675,7 @@ YZAUTO_API const char* yzauto_call(int index) {
     if (index < 0 || index >= static_cast<int>(calls.size()))
       throw Error("There is no call " + std::to_string(index));
     auto& c = calls[static_cast<size_t>(index)];
-    std::string args = c.kind == "Call" ? c.args : c.params;
+    std::string args = c.kind == "Call" || c.kind == "Library" ? c.args : c.params;
     return OneLine(c.server) + "\t" + KindOf(c.kind) + "\t" + OneLine(c.name) + "\t" + OneLine(args) + "\t" +
            OneLine(c.commandText) + "\t" + OneLine(c.answer);
   });
