@@ -34,7 +34,7 @@ const std::vector<Layer>& Layers() {
       {"servers", "servers", {"base", "data", "remote"}},
       {"src/framework", "framework", {"base", "os", "data", "ui", "report", "remote"}},
       {"src/orders", "orders", {"base", "os", "data", "ui", "report", "remote", "framework"}},
-      {"src/knowledge", "knowledge", {"base", "os", "data", "ui", "report", "remote", "framework", "orders"}},
+      {"src/knowledge", "knowledge", {"include", "base", "os", "data", "ui", "report", "remote", "framework", "orders"}},
       {"src/printing", "printing", {"base", "os", "data", "ui", "report", "remote", "framework", "orders"}},
       {"src/templates", "templates", {"base", "os", "data", "ui", "report", "remote", "framework", "orders"}},
       {"src/authorize", "authorize", {"base", "os", "data", "ui", "report", "remote", "framework", "orders"}},

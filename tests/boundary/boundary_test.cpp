@@ -321,14 +321,24 @@ TEST_F(Boundary, BadSettingsFileLoadsDefaultsOrEndsEarly) {
   EXPECT_NE(std::string(M().box(0)).find("'abc' is not a valid floating point value"), std::string::npos);
 }
 
-TEST_F(Boundary, WindowExportsWithoutTheirWindowYet) {
-  const char* info = nullptr;
-  EXPECT_EQ(M().mainCreate(M().hostWindow(), &info), 0);
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(FromGbk(info), "返回信息");
+TEST_F(Boundary, CommandsReachTheEntryWindowOnlyWhileItLives) {
+  // Before any entry window the commands touch nothing and say so.
   EXPECT_TRUE(M().save());
   EXPECT_STREQ(M().close(), "0");
-  EXPECT_NE(S("exports_without_window").find("MaininputCreateForm,btnSave,btnClose"), std::string::npos);
+  EXPECT_NE(S("exports_without_window").find("btnSave,btnClose"), std::string::npos);
+  // An embedded entry window: the handle, the texts, and a close that frees it.
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
+  const char* info = nullptr;
+  EXPECT_NE(M().mainCreate(M().hostWindow(), &info), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(FromGbk(info), "返回信息");
+  EXPECT_NE(std::string(M().windows()).find("frmMainInput"), std::string::npos);
+  EXPECT_TRUE(M().save());
+  EXPECT_STREQ(M().close(), "0");
+  EXPECT_EQ(std::string(M().windows()).find("frmMainInput"), std::string::npos);
+  // The released window is never reached again.
+  EXPECT_TRUE(M().save());
+  EXPECT_STREQ(M().close(), "0");
 }
 
 class ConfigWindow : public Boundary {

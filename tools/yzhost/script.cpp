@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -335,6 +336,18 @@ const std::vector<Verb>& Words::Table() {
          std::string e;
          return WriteIniKey("omra.ini", st.args[0], st.args[1], st.args[2], e) || r.Fail(st, kScriptError, e);
        }},
+      {"library", "library ypts full|lite|none  or  library yg_client on|off",
+       [](L& l) {
+         if (!l.Want(2)) return false;
+         const std::string& lib = l.Arg(0).text;
+         const std::string& how = l.Arg(1).text;
+         bool ok = (lib == "ypts" && (how == "full" || how == "lite" || how == "none")) ||
+                   (lib == "yg_client" && (how == "on" || how == "off"));
+         if (!ok) return l.Error("usage: " + l.usage);
+         l.st.args = {lib, how};
+         return true;
+       },
+       [](R& r, const S& st) { return r.PlaceLibrary(st); }},
       {"sql", "sql STATEMENT",
        [](L& l) {
          // The rest of the line as it stands, unless it is one quoted text.
@@ -1138,6 +1151,30 @@ bool Runner::Command(const Statement& st, bool (*command)()) {
   bool done = command();
   if (code_ != kPassed) return false;
   return done || Fail(st, kFailed, "the command returned false");
+}
+
+bool Runner::PlaceLibrary(const Statement& st) {
+#ifndef YZHOST_STUB_YPTS_FULL
+#define YZHOST_STUB_YPTS_FULL ""
+#define YZHOST_STUB_YPTS_LITE ""
+#define YZHOST_STUB_YG_CLIENT ""
+#endif
+  namespace fs = std::filesystem;
+  const bool ypts = st.args[0] == "ypts";
+  const fs::path target = ypts ? "libypts.so" : "libyg_client.so";
+  std::string source;
+  if (st.args[1] == "full") source = YZHOST_STUB_YPTS_FULL;
+  if (st.args[1] == "lite") source = YZHOST_STUB_YPTS_LITE;
+  if (st.args[1] == "on") source = YZHOST_STUB_YG_CLIENT;
+  std::error_code ec;
+  fs::remove(target, ec);
+  if (st.args[1] == "none" || st.args[1] == "off") return true;
+  if (source.empty() || !fs::exists(source))
+    return Fail(st, kScriptError, "this yzhost was built without the stand-in library '" + st.args[0] + " " +
+                                       st.args[1] + "'");
+  fs::create_symlink(source, target, ec);
+  if (ec) return Fail(st, kScriptError, "cannot place " + source + " as " + target.string() + ": " + ec.message());
+  return true;
 }
 
 bool Runner::ExpectBox(const Statement& st) {

@@ -102,6 +102,8 @@ class Runner {
   bool Check(const Statement& st, const std::string& found, const std::string& expectedPrefix = "");
   bool Pass(const Statement& st);  // counts and prints a passed expectation
   bool ExpectBox(const Statement& st);
+  // Puts a stand-in library into the working directory under its real name (or takes it out).
+  bool PlaceLibrary(const Statement& st);
   bool ExpectCall(const Statement& st);
   bool ExpectWindows(const Statement& st);
   void NoteBoxes(const Statement& st);
