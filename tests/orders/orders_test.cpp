@@ -401,7 +401,7 @@ TEST_F(OrdersTest, LimitQueryStatementEscapesQuotesAndSendsNullForAnEmptyNumber)
   auto calls = remote::CallsNamed("DSP_dict");
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().commandText,
-            "select dbo.Get_yz_limit('Y0008','01','000100100',1,'0101','0111',2001,'Q''D','01','0',null,'0''1',"
+            "select dbo.Get_yz_limit('Y0008','01','000100100',1,'0101','0111',2001,'Q''D','001','0',null,'0''1',"
             "'1011') as limit_info from a_hospital ");
   EXPECT_EQ(calls.back().answer, "1 rows");
   EXPECT_FALSE(window->entryCheck);  // cleared after the post
