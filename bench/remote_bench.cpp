@@ -67,20 +67,25 @@ void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   sqlite3_finalize(st);
 }
 
-// 500 inserted deposits, applied as one change packet; the next iteration deletes them again
-// outside the timing.
+// 500 inserted orders of the first demo patient, applied as one change packet; the next
+// iteration deletes them again outside the timing.
 data::DataPacket InsertDelta(remote::Connection& c) {
   data::Params p;
-  p.Add(data::Param("p_id", data::FieldType::String, Variant("000100001")));
-  p.Add(data::Param("p_times", data::FieldType::SmallInt, Variant(1)));
-  data::DataPacket shape = c.GetRecords("dspDeposit", p, "");
+  p.Add(data::Param("ppid", data::FieldType::String, Variant("000100100")));
+  p.Add(data::Param("ptimes", data::FieldType::Word, Variant(1)));
+  data::DataPacket shape = c.GetRecords("dspInputOrder", p, "");
   data::DataPacket delta;
   delta.columns = shape.columns;
+  auto at = [&](const char* col) { return static_cast<size_t>(shape.ColumnIndex(col)); };
   for (int i = 0; i < 500; ++i) {
     data::PacketRow r;
     r.status = data::RowStatus::Inserted;
-    r.values = {Variant("000100001"), Variant(1), Variant(100 + i), Variant(10.5 + i),
-                Variant(DateTime::FromParts(2024, 5, 6, 10, 0))};
+    r.values.assign(shape.columns.size(), Variant());
+    r.values[at("act_order_no")] = Variant(100000 + i);
+    r.values[at("patient_id")] = Variant("000100100");
+    r.values[at("admiss_times")] = Variant(1);
+    r.values[at("charge_amount")] = Variant(10.5 + i);
+    r.values[at("start_time")] = Variant(DateTime::FromParts(2024, 5, 6, 10, 0));
     delta.rows.push_back(std::move(r));
   }
   return delta;
@@ -88,14 +93,14 @@ data::DataPacket InsertDelta(remote::Connection& c) {
 
 void BM_Apply500_Connection(benchmark::State& state) {
   auto db = Ward();
-  remote::Connection c("qz_DataCom.qz_ActPatient", "", "sqlite::memory:");
+  remote::Connection c("qz_DataCom.qz_YzData", "", "sqlite::memory:");
   data::DataPacket delta = InsertDelta(c);
   for (auto _ : state) {
     state.PauseTiming();
-    db->Exec("delete from zy_deposit where item_no >= 100");
+    db->Exec("delete from yz_act_order where act_order_no >= 100000");
     remote::ClearCallRecord();
     state.ResumeTiming();
-    data::ApplyResult r = c.ApplyUpdates("dspDeposit", delta, 0);
+    data::ApplyResult r = c.ApplyUpdates("dspInputOrder", delta, 0);
     if (r.errorCount) state.SkipWithError(r.errors[0].message.c_str());
   }
 }
@@ -105,20 +110,20 @@ void BM_Apply500_Sqlite(benchmark::State& state) {
   sqlite3* h = db->Handle();
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(h,
-                     "insert into zy_deposit (patient_id, admiss_times, item_no, depo_amount, depo_date) values "
-                     "(?, ?, ?, ?, ?)",
+                     "insert into yz_act_order (act_order_no, patient_id, admiss_times, charge_amount, start_time) "
+                     "values (?, ?, ?, ?, ?)",
                      -1, &st, nullptr);
   for (auto _ : state) {
     state.PauseTiming();
-    db->Exec("delete from zy_deposit where item_no >= 100");
+    db->Exec("delete from yz_act_order where act_order_no >= 100000");
     state.ResumeTiming();
     sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
     for (int i = 0; i < 500; ++i) {
       sqlite3_exec(h, "savepoint r", nullptr, nullptr, nullptr);
       sqlite3_reset(st);
-      sqlite3_bind_text(st, 1, "000100001", -1, SQLITE_STATIC);
-      sqlite3_bind_int(st, 2, 1);
-      sqlite3_bind_int(st, 3, 100 + i);
+      sqlite3_bind_int(st, 1, 100000 + i);
+      sqlite3_bind_text(st, 2, "000100100", -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, 3, 1);
       sqlite3_bind_double(st, 4, 10.5 + i);
       sqlite3_bind_text(st, 5, "2024-05-06 10:00:00", -1, SQLITE_STATIC);
       if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(h));

@@ -5,6 +5,10 @@ insert into a_hospital values ('0001', '示范人民医院');
 insert into zy_adtward values ('0101', '内科', '0111', '内科一病区', 'NK', '0101');
 insert into zy_adtward values ('0201', '外科', '0211', '外科一病区', 'WK', '0201');
 insert into zy_adtward values ('0301', '手术室', '0311', '手术室', 'SSS', '0301');
+-- Executing departments of examinations (no beds).
+insert into zy_adtward values ('0401', '检验科', '0401', '检验科', 'JYK', '0401');
+insert into zy_adtward values ('0402', '功能检查科', '0402', '心电图室', 'GNJCK', '0402');
+insert into zy_adtward values ('0403', '放射科', '0403', '放射科', 'FSK', '0403');
 
 -- Doctors: prescribing level (order_flag) 0 none, 1 ordinary drugs, 2 and 3 also poison and
 -- narcotic drugs; antibiotic class in a_employee_add_info (00003 has no row: class 1).
@@ -28,23 +32,54 @@ insert into xt_user_func values ('zhang', '', 'ovhk_input_negative');
 insert into xt_user_func values ('li', '', 'ovhk_yzstop_all');
 
 insert into zy_bed values ('0101', '0111', '01', '101', '1');
-insert into zy_bed values ('0101', '0111', '02', '101', '0');
+insert into zy_bed values ('0101', '0111', '02', '101', '1');
 insert into zy_bed values ('0101', '0111', '03', '102', '5');
-insert into zy_bed values ('0101', '0111', '04', '102', '0');
-insert into zy_bed values ('0101', '0111', '05', '103', '0');
+insert into zy_bed values ('0101', '0111', '04', '102', '1');
+insert into zy_bed values ('0101', '0111', '05', '103', '6');
 
-insert into zy_actpatient values ('000100001', 1, 'Z0001', '刘德明', '1', '男', '56岁', '1968-03-12',
-  '2024-05-01 10:20:00', '0101', '0111', '01', '1', '01', '自费', '01', '普通', 'I10', '高血压病', -120.5, 2620.5, -500);
-insert into zy_actpatient values ('000100002', 2, 'Z0002', '孙秀英', '2', '女', '71岁', '1953-07-02',
-  '2024-05-03 15:00:00', '0101', '0111', '03', '5', '02', '医保', '01', '普通', 'J18', '肺炎', 300, 700, -500);
-insert into zy_inactpatient values ('000100003', 1, 'Z0003', '周建国', '1', '男', '63岁', '1961-01-20',
+-- Patients. An adult's id ends in "00"; a newborn shares the mother's id up to the last two
+-- digits and her bed. Bed status 5: being transferred; 6: being admitted.
+--   000100100 刘德明, bed 01: the first adult (orders 901-907, deposits 1500, charges 1234.5)
+--   000100200 王淑芬, bed 02: the second adult, charges locked (orders 921-923)
+--   000100300 孙秀英, bed 03, stay 2: in transfer
+--   000100400 赵丽 and 000100401 赵丽之子, bed 04: a mother and her newborn
+--   000100500 钱志强, bed 05: in admission
+--   000100600 周建国: discharged (order 911)
+insert into zy_actpatient values ('000100100', 1, 'Z0001', '刘德明', '1', '男', '56岁', '1968-03-12',
+  '2024-05-01 10:20:00', '0101', '0111', '01', '1', '01', '自费', '01', '普通', 'I10', '高血压病', 265.5, 1234.5, -500,
+  '0');
+insert into zy_actpatient values ('000100200', 1, 'Z0006', '王淑芬', '2', '女', '64岁', '1960-02-14',
+  '2024-05-04 14:00:00', '0101', '0111', '02', '1', '02', '医保', '01', '普通', 'I63', '脑梗死', 2590, 410, -500, '1');
+insert into zy_actpatient values ('000100300', 2, 'Z0002', '孙秀英', '2', '女', '71岁', '1953-07-02',
+  '2024-05-03 15:00:00', '0101', '0111', '03', '5', '02', '医保', '01', '普通', 'J18', '肺炎', 300, 700, -500, '0');
+insert into zy_actpatient values ('000100400', 1, 'Z0004', '赵丽', '2', '女', '29岁', '1995-03-08',
+  '2024-05-04 22:00:00', '0101', '0111', '04', '1', '02', '医保', '01', '普通', 'O80', '单胎顺产', 1600, 400, -500,
+  '0');
+insert into zy_actpatient values ('000100401', 1, 'Z0005', '赵丽之子', '1', '男', '1天', '2024-05-05',
+  '2024-05-05 06:10:00', '0101', '0111', '04', '1', '02', '医保', '01', '普通', 'Z38', '新生儿', 0, 0, -500, '0');
+insert into zy_actpatient values ('000100500', 1, 'Z0007', '钱志强', '1', '男', '45岁', '1979-09-30',
+  '2024-05-06 08:00:00', '0101', '0111', '05', '6', '01', '自费', '01', '普通', 'K35', '急性阑尾炎', 0, 0, -500, '0');
+insert into zy_inactpatient values ('000100600', 1, 'Z0003', '周建国', '1', '男', '63岁', '1961-01-20',
   '2024-04-02 09:00:00', '2024-04-20 10:00:00', '0101', '0111', '02', '1', '01', '自费', '01', '普通',
-  'E11', '2型糖尿病', 0, 1800);
+  'E11', '2型糖尿病', 0, 1800, '0');
 
-insert into zy_deposit values ('000100001', 1, 1, 2000, '2024-05-01 10:30:00');
-insert into zy_deposit values ('000100001', 1, 2, 500, '2024-05-04 09:00:00');
-insert into zy_detail_charge values ('000100001', 1, 1, '110100001', '床位费', 30, 5, 150, '2024-05-05 00:00:00', '0111');
-insert into zy_detail_charge values ('000100001', 1, 2, '120100001', '静脉输液', 20.5, 1, 20.5, '2024-05-05 09:00:00', '0111');
+insert into zy_deposit values ('000100100', 1, 1, 1000, '2024-05-01 10:30:00');
+insert into zy_deposit values ('000100100', 1, 2, 500, '2024-05-04 09:00:00');
+insert into zy_deposit values ('000100200', 1, 1, 3000, '2024-05-04 14:20:00');
+insert into zy_deposit values ('000100400', 1, 1, 2000, '2024-05-04 22:30:00');
+insert into zy_detail_charge values ('000100100', 1, 1, '110100001', '床位费', 30, 5, 150, '2024-05-05 00:00:00', '0111');
+insert into zy_detail_charge values ('000100100', 1, 2, '120100001', '静脉输液', 20.5, 1, 20.5, '2024-05-05 09:00:00', '0111');
+insert into zy_detail_charge values ('000100100', 1, 3, 'Y0002', '头孢曲松钠注射液', 32.5, 8, 260, '2024-05-05 09:00:00', '0111');
+insert into zy_detail_charge values ('000100100', 1, 4, 'Y0005', '氯化钠注射液', 3.5, 8, 28, '2024-05-05 09:00:00', '0111');
+insert into zy_detail_charge values ('000100100', 1, 5, '110200001', '一级护理', 15, 5, 75, '2024-05-05 00:00:00', '0111');
+insert into zy_detail_charge values ('000100100', 1, 6, '250100001', '血常规', 20, 1, 20, '2024-05-02 09:10:00', '0401');
+insert into zy_detail_charge values ('000100100', 1, 7, '340200001', '胸部CT平扫', 380, 1, 380, '2024-05-03 10:00:00', '0403');
+insert into zy_detail_charge values ('000100100', 1, 8, '320600001', '心脏彩色多普勒超声', 301, 1, 301, '2024-05-03 15:00:00', '0402');
+insert into zy_detail_charge values ('000100200', 1, 1, '110100001', '床位费', 30, 2, 60, '2024-05-05 00:00:00', '0111');
+insert into zy_detail_charge values ('000100200', 1, 2, '310700001', '心电图', 30, 1, 30, '2024-05-05 08:30:00', '0402');
+insert into zy_detail_charge values ('000100200', 1, 3, '320600002', '头颅MRI平扫', 320, 1, 320, '2024-05-05 10:00:00', '0403');
+insert into zy_detail_charge values ('000100400', 1, 1, '110100001', '床位费', 30, 2, 60, '2024-05-05 00:00:00', '0111');
+insert into zy_detail_charge values ('000100400', 1, 2, '130100001', '顺产接生', 340, 1, 340, '2024-05-05 06:10:00', '0111');
 
 insert into yp_group values ('1011', '住院西药房', 'yp_zy');
 insert into yp_group values ('1012', '中成药房', 'yp_zc');
@@ -55,15 +90,30 @@ insert into yp_group values ('1016', '大输液库', 'yp_dsy');
 insert into yp_group values ('1017', '配置中心', 'yp_pjzx');
 
 -- Drugs: order_type c western, d patent, f herbal; drug_flag 0 none, 1 psychotropic, 2 narcotic.
-insert into yp_dict values ('Y0001', '01', '阿莫西林胶囊', '0.25g*24粒', 'AMXLJN', 'AMXL', 'c', '盒', '粒', 'g', 0.25, 18.6, '0', '0', '1', 10, '0');
-insert into yp_dict values ('Y0002', '01', '头孢曲松钠注射液', '1g', 'TBQSN', 'TBQS', 'c', '支', '支', 'g', 1, 32.5, '0', '1', '2', 20, '0');
-insert into yp_dict values ('Y0003', '01', '美罗培南注射液', '0.5g', 'MLPN', 'MLPN', 'c', '支', '支', 'g', 0.5, 156, '0', '1', '3', 10, '0');
-insert into yp_dict values ('Y0004', '01', '盐酸吗啡注射液', '10mg:1ml', 'YSMF', 'MF', 'c', '支', '支', 'mg', 10, 8.2, '2', '0', '0', 2, '0');
-insert into yp_dict values ('Y0005', '01', '氯化钠注射液', '0.9%:250ml', 'LHN', 'NS', 'c', '瓶', '瓶', 'ml', 250, 3.5, '0', '0', '0', 50, '0');
-insert into yp_dict values ('Y0006', '01', '复方丹参片', '0.32g*60片', 'FFDSP', 'FFDS', 'd', '瓶', '片', '片', 1, 12, '0', '0', '0', 5, '0');
-insert into yp_dict values ('Y0007', '01', '黄芪', '10g', 'HQ', 'HQ', 'f', 'g', 'g', 'g', 1, 0.12, '0', '0', '0', 500, '0');
-insert into yp_dict values ('Y0008', '01', '硝苯地平缓释片', '20mg*30片', 'XBDPHSP', 'XBDP', 'c', '盒', '片', 'mg', 20, 26.4, '0', '0', '0', 10, '0');
-insert into yp_dict values ('Y0008', '02', '硝苯地平缓释片', '10mg*30片', 'XBDPHSP', 'XBDP', 'c', '盒', '片', 'mg', 10, 15.8, '0', '0', '0', 10, '0');
+-- Dose units: Y0002 and Y0003 by weight, Y0005 by volume, Y0004 both (and fractional, so a
+-- part of an ampoule can be ordered), Y0007 by the mini unit only; Y0001, Y0006 and Y0008 are
+-- pack forms (pack_size above 1). The standard dose, route and frequency preset new orders.
+insert into yp_dict (charge_code, serial, name, drug_spec, py_code, d_code, order_type, pack_unit, mini_unit, weight,
+  weight_unit, volum, vol_unit, pack_size, retprice, drug_flag, expensive, yp_order_class, limit_amount,
+  exclusive_type, lowdosage_flag, order_dosage, dosage_unit, supply_code, frequ_code, print_name) values
+  ('Y0001', '01', '阿莫西林胶囊', '0.25g*24粒', 'AMXLJN', 'AMXL', 'c', '盒', '粒', 0.25, 'g', null, null, 24, 18.6,
+   '0', '0', '1', 10, '0', '0', 0.5, 'g', '001', 'TID', '阿莫西林胶囊(阿莫仙)'),
+  ('Y0002', '01', '头孢曲松钠注射液', '1g', 'TBQSN', 'TBQS', 'c', '支', '支', 1, 'g', null, null, 1, 32.5,
+   '0', '1', '2', 20, '0', '0', 2, 'g', '002', 'QD', null),
+  ('Y0003', '01', '美罗培南注射液', '0.5g', 'MLPN', 'MLPN', 'c', '支', '支', 0.5, 'g', null, null, 1, 156,
+   '0', '1', '3', 10, '0', '0', 1, 'g', '002', 'Q8H', '注射用美罗培南（美平）'),
+  ('Y0004', '01', '盐酸吗啡注射液', '10mg:1ml', 'YSMF', 'MF', 'c', '支', '支', 10, 'mg', 1, 'ml', 1, 8.2,
+   '2', '0', '0', 2, '0', '1', null, null, '007', 'PRN', null),
+  ('Y0005', '01', '氯化钠注射液', '0.9%:250ml', 'LHN', 'NS', 'c', '瓶', '瓶', null, null, 250, 'ml', 1, 3.5,
+   '0', '0', '0', 50, '0', '0', 250, 'ml', '002', 'QD', null),
+  ('Y0006', '01', '复方丹参片', '0.32g*60片', 'FFDSP', 'FFDS', 'd', '瓶', '片', 0.32, 'g', null, null, 60, 12,
+   '0', '0', '0', 5, '0', '0', 3, '片', '005', 'TID', null),
+  ('Y0007', '01', '黄芪', '10g', 'HQ', 'HQ', 'f', 'g', 'g', null, null, null, null, 1, 0.12,
+   '0', '0', '0', 500, '0', '0', null, null, null, null, null),
+  ('Y0008', '01', '硝苯地平缓释片', '20mg*30片', 'XBDPHSP', 'XBDP', 'c', '盒', '片', 20, 'mg', null, null, 30, 26.4,
+   '0', '0', '0', 10, '0', '0', 20, 'mg', '001', 'QD', null),
+  ('Y0008', '02', '硝苯地平缓释片', '10mg*30片', 'XBDPHSP', 'XBDP', 'c', '盒', '片', 10, 'mg', null, null, 30, 15.8,
+   '0', '0', '0', 10, '0', '0', 10, 'mg', '001', 'BID', null);
 
 insert into yp_unit values ('Y0001', '01', 'g', 0.25);
 insert into yp_unit values ('Y0001', '01', '粒', 1);
@@ -109,12 +159,18 @@ insert into yz_frequency values ('Q8H', '每8小时一次', 'M8XS', 'Q8H', 3, '1
 insert into yz_frequency values ('QN', '每晚一次', 'MWYC', 'QN', 1, '1', 9);
 insert into yz_frequency values ('PRN', '必要时', 'BYS', 'PRN', 1, '0', 10);
 
-insert into yz_supply values ('01', '口服', 'KF', 'PO', '1', 1);
-insert into yz_supply values ('02', '静脉滴注', 'JMDZ', 'IVGTT', '2', 2);
-insert into yz_supply values ('03', '静脉注射', 'JMZS', 'IV', '2', 3);
-insert into yz_supply values ('04', '肌肉注射', 'JRZS', 'IM', '2', 4);
-insert into yz_supply values ('05', '皮下注射', 'PXZS', 'H', '2', 5);
-insert into yz_supply values ('06', '外用', 'WY', 'EXT', '3', 6);
+-- Routes (supply_class 1 oral, 2 injection, 3 external, 5 drug collection): 001 is the route of
+-- a new drug order, 004 of an order prepared by the admixture centre, 005 of a patent drug of
+-- the ward stock, 021 of an order that collects an instructed drug from the pharmacy.
+insert into yz_supply values ('001', '口服', 'KF', 'PO', '1', 1);
+insert into yz_supply values ('002', '静脉滴注', 'JMDZ', 'IVGTT', '2', 2);
+insert into yz_supply values ('003', '静脉注射', 'JMZS', 'IV', '2', 3);
+insert into yz_supply values ('004', '静脉滴注(配置中心)', 'JMDZPZ', 'PIVAS', '2', 4);
+insert into yz_supply values ('005', '口服(病区基数)', 'KFJS', 'POJS', '1', 5);
+insert into yz_supply values ('006', '肌肉注射', 'JRZS', 'IM', '2', 6);
+insert into yz_supply values ('007', '皮下注射', 'PXZS', 'H', '2', 7);
+insert into yz_supply values ('008', '外用', 'WY', 'EXT', '3', 8);
+insert into yz_supply values ('021', '领药', 'LY', 'LY', '5', 21);
 
 insert into yz_comment_dict values ('01', '饭后服', 'FHF', '01');
 insert into yz_comment_dict values ('02', '皮试', 'PS', '02');

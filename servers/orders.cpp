@@ -97,6 +97,16 @@ ServerDef& OrderDataServer(ServerMap& m) {
                                            "select order_code, exclu_code from yz_exclusive_order order by exclu_code, "
                                            "order_code",
                                            {"order_code", "exclu_code"}, {}};
+  // The stay's orders entered and not yet confirmed, with the ordering doctor and the executing
+  // unit by name.
+  s.providers["dspconfirmcheck"] =
+      ComputedProvider("yz_act_order",
+                       "select o.act_order_no, o.order_name, o.start_time, d.name as doctor_name, "
+                       "(select max(w.ward_name) from zy_adtward w where w.ward_sn = o.exec_unit) as unit_name "
+                       "from yz_act_order o left join a_employee_mi d on d.emp_sn = o.order_doctor "
+                       "where o.patient_id = :p_id and o.admiss_times = :p_times and o.status_flag = '1' "
+                       "and isnull(o.deleted_flag, '0') = '0' order by o.act_order_no",
+                       {{"p_times", FieldType::SmallInt}}, {{"unit_name", FieldType::String}});
   s.providers["dspsetowelimit"] = {"zy_actpatient",
                                    "select patient_id, admiss_times, name, bed_no, owe_limit from zy_actpatient "
                                    "where admiss_dept = :p_dept_sn and admiss_ward = :p_ward_sn order by bed_no",

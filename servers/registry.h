@@ -46,6 +46,12 @@ struct Instance {
 // Programmatic identifier in lower case -> server.
 using ServerMap = std::map<std::string, ServerDef>;
 
+// A provider whose rows are computed (sums, names joined from other tables): `select` runs with
+// its ':name' parameters bound by name and answers the columns named in `columnTypes` with
+// those types (a computed column has no declared type); changes sent to it are refused.
+ProviderDef ComputedProvider(std::string table, std::string select, std::map<std::string, data::FieldType> paramTypes,
+                             std::map<std::string, data::FieldType> columnTypes);
+
 // Throws a clear error when a method got fewer arguments than it needs.
 void NeedArgs(const char* method, const VariantArray& args, size_t n);
 

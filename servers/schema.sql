@@ -37,7 +37,7 @@ create table if not exists zy_actpatient (
   admiss_dept varchar(10), admiss_ward varchar(10), bed_no varchar(8), bed_status char(1),
   responce_type varchar(4), responce_name varchar(20), charge_type varchar(4), charge_type_name varchar(20),
   admiss_diag varchar(10), admiss_diag_name varchar(60), balance numeric, total_charge numeric, owe_limit numeric,
-  primary key (patient_id, admiss_times));
+  lock_order_fee char(1), primary key (patient_id, admiss_times));
 
 create table if not exists zy_inactpatient (
   patient_id varchar(12) not null, admiss_times smallint not null, inpatient_no varchar(12), name varchar(20),
@@ -45,7 +45,7 @@ create table if not exists zy_inactpatient (
   admiss_dept varchar(10), admiss_ward varchar(10), bed_no varchar(8), bed_status char(1),
   responce_type varchar(4), responce_name varchar(20), charge_type varchar(4), charge_type_name varchar(20),
   admiss_diag varchar(10), admiss_diag_name varchar(60), balance numeric, total_charge numeric,
-  primary key (patient_id, admiss_times));
+  lock_order_fee char(1), primary key (patient_id, admiss_times));
 
 create table if not exists zy_deposit (
   patient_id varchar(12) not null, admiss_times smallint not null, item_no integer not null,
@@ -56,12 +56,23 @@ create table if not exists zy_detail_charge (
   charge_code varchar(10), name varchar(60), charge_price numeric, amount numeric, charge numeric,
   charge_date datetime, exec_unit varchar(10), primary key (patient_id, admiss_times, item_no));
 
--- Drugs: one row per package form (serial); stock per pharmacy (group_no).
+-- Drugs: one row per package form (serial; "00" the base form, dispensed by the mini unit);
+-- stock per pharmacy (group_no). One mini unit holds `weight` of the weight unit and `volum`
+-- of the volume unit; a pack holds `pack_size` mini units. The standard dose (order_dosage in
+-- dosage_unit), route and frequency preset new orders; lowdosage_flag "1" lets the quantity be
+-- fractional. `drugname` and `specification` are the name and the specification under the
+-- names the order entry reads.
 create table if not exists yp_dict (
   charge_code varchar(10) not null, serial varchar(4) not null, name varchar(60), drug_spec varchar(40),
   py_code varchar(10), d_code varchar(10), order_type char(1), pack_unit varchar(8), mini_unit varchar(8),
-  dose_unit varchar(8), dose_per_unit numeric, retprice numeric, drug_flag char(1), expensive char(1),
-  yp_order_class char(1), limit_amount integer, exclusive_type char(1), primary key (charge_code, serial));
+  weight numeric, weight_unit varchar(8), volum numeric, vol_unit varchar(8), pack_size integer,
+  retprice numeric, drug_flag char(1), expensive char(1),
+  yp_order_class char(1), limit_amount integer, exclusive_type char(1), lowdosage_flag char(1),
+  order_dosage numeric, dosage_unit varchar(8), supply_code varchar(3), frequ_code varchar(10),
+  print_name varchar(60), deleted_flag char(1) not null default '0',
+  drugname varchar(60) generated always as (name) virtual,
+  specification varchar(40) generated always as (drug_spec) virtual,
+  primary key (charge_code, serial));
 
 create table if not exists yp_unit (
   charge_code varchar(10) not null, serial varchar(4) not null, unit varchar(8) not null, ratio numeric,

@@ -17,6 +17,27 @@ namespace yz::servers {
 data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std::vector<std::string>& keys,
                                const data::DataPacket& delta);
 
+ProviderDef ComputedProvider(std::string table, std::string select, std::map<std::string, data::FieldType> paramTypes,
+                             std::map<std::string, data::FieldType> columnTypes) {
+  ProviderDef p{std::move(table), std::move(select), {}, std::move(paramTypes)};
+  p.custom = [sql = TranslateSql(p.select), columnTypes = std::move(columnTypes)](Instance& in,
+                                                                                  const data::Params& params) {
+    std::vector<Variant> values;
+    for (const auto& name : sql.params) {
+      const data::Param* found = params.FindParam(name);
+      if (!found) throw Error("The parameter '" + name + "' was not given");
+      values.push_back(found->Value());
+    }
+    data::DataPacket packet = in.db->Query(sql.sql, values);
+    for (auto& c : packet.columns) {
+      auto it = columnTypes.find(c.name);
+      if (it != columnTypes.end()) c.type = it->second;
+    }
+    return packet;
+  };
+  return p;
+}
+
 void NeedArgs(const char* method, const VariantArray& args, size_t n) {
   if (args.size() < n)
     throw Error(std::string("Method ") + method + " expects " + std::to_string(n) + " arguments, " +
@@ -113,7 +134,7 @@ ServerDef PatientServer() {
   ServerDef s;
   s.providers["dspactpatient"] = {"zy_actpatient",
                                   "select " + cols + " from zy_actpatient p where admiss_dept = :dept and "
-                                  "admiss_ward = :ward order by bed_no",
+                                  "admiss_ward = :ward order by bed_no, patient_id",
                                   keys, {}};
   s.providers["dspgetsinglepatient"] = {"zy_actpatient",
                                         "select " + cols + " from zy_actpatient p where patient_id = :patient_id "
@@ -123,18 +144,27 @@ ServerDef PatientServer() {
                                            "select " + cols + " from zy_inactpatient p where patient_id = "
                                            ":patient_id and admiss_times = :admiss_times",
                                            keys, idTimes};
+  // The window may send the bed number padded with blanks; a mother and her newborns share a
+  // bed and are all answered, the mother (whose id ends in "00") first.
   s.providers["dspgetsinglepatient_bybedno"] = {"zy_actpatient",
                                                 "select " + cols + " from zy_actpatient p where admiss_dept = "
-                                                ":pdept_sn and admiss_ward = :pward_sn and bed_no = :pbed_no",
+                                                ":pdept_sn and admiss_ward = :pward_sn and rtrim(bed_no) = "
+                                                "rtrim(:pbed_no) order by patient_id",
                                                 keys, {}};
-  s.providers["dspdeposit"] = {"zy_deposit",
-                               "select * from zy_deposit where patient_id = :p_id and admiss_times = :p_times "
-                               "order by item_no",
-                               {"patient_id", "admiss_times", "item_no"}, pTimes};
-  s.providers["dspchargeall"] = {"zy_detail_charge",
-                                 "select * from zy_detail_charge where patient_id = :p_id and admiss_times = "
-                                 ":p_times order by item_no",
-                                 {"patient_id", "admiss_times", "item_no"}, pTimes};
+  // The stay's deposits and charges, each summed into one row (the sum is null when there is
+  // none).
+  auto staySum = [&](const std::string& table, const std::string& column) {
+    return ComputedProvider(table,
+                            "select s.patient_id, s.admiss_times, sum(t." + column + ") as " + column +
+                                " from (select :p_id as patient_id, :p_times as admiss_times) s left join " + table +
+                                " t on t.patient_id = s.patient_id and t.admiss_times = s.admiss_times "
+                                "group by s.patient_id, s.admiss_times",
+                            pTimes,
+                            {{"patient_id", FieldType::String}, {"admiss_times", FieldType::SmallInt},
+                             {column, FieldType::Float}});
+  };
+  s.providers["dspdeposit"] = staySum("zy_deposit", "depo_amount");
+  s.providers["dspchargeall"] = staySum("zy_detail_charge", "charge");
   return s;
 }
 
@@ -241,6 +271,7 @@ class EmbeddedServer : public remote::ServerInstance {
   data::ApplyResult ApplyUpdates(const std::string& provider, const data::DataPacket& delta, int) override {
     const ProviderDef& p = Provider(provider);
     if (p.table.empty()) throw Error("Provider " + provider + " runs SQL text and takes no changes");
+    if (p.custom) throw Error("Provider " + provider + " answers computed rows and takes no changes");
     return ApplyDeltaTo(*in_.db, p.table, p.keys, delta);
   }
 

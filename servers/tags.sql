@@ -18,7 +18,7 @@ insert or replace into yz_sql_tag values (8, 'select emp_sn 编号, name 姓名,
 
 insert or replace into yz_sql_tag values (118, 'select name 医嘱名, spec 规格, unit 单位, discription 医嘱描述, stock 库存, price 价格, code 医嘱码, order_type 医嘱类型, exclusive_type 排斥类型, group_no 库号, expensive 贵重, drug_flag 毒麻, serial 药品序列号, yp_order_class, limit_amount 处方上限, exec_unit, ward_sn, py_code 拼音码, d_code 自定义码 from v_order_list where py_code like :py_code and d_code like :d_code and code like :order_code and name like :order_name and code like :order_code2 and (group_no = '''' or group_no like :yp_zy or group_no like :yp_zc or group_no like :yp_dsy or group_no like :yp_kf or group_no like :yp_cydy) order by py_code, code, group_no', '医嘱项目');
 
-insert or replace into yz_sql_tag values (128, 'select supply_code 给药方式码, supply_name 给药方式名称, py_code 拼音码, d_code 自定义码 from yz_supply where py_code like :py_code and d_code like :d_code and supply_code like :code and supply_name like :name order by sort_no', '给药方式');
+insert or replace into yz_sql_tag values (128, 'select supply_code 给药方式码, supply_name 给药方式名称, py_code 拼音码, d_code 自定义码, supply_class 分类码 from yz_supply where py_code like :py_code and d_code like :d_code and supply_code like :code and supply_name like :name order by sort_no', '给药方式');
 
 insert or replace into yz_sql_tag values (132, 'select frequ_code 频率码, frequ_name 频率名称, py_code 拼音码, d_code 自定义码, times_per_day 每日次数 from yz_frequency where py_code like :py_code and d_code like :d_code and frequ_code like :code and frequ_name like :name order by sort_no', '频率');
 

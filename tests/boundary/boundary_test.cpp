@@ -121,7 +121,7 @@ class PreparedDatabase {
     fs::path old = fs::current_path();
     fs::current_path(dir_);
     std::ofstream(dir_ / "omra.ini", std::ios::binary) << "[server]\r\nappserver=sqlite:" + file_.string() + "\r\n";
-    bool made = M().init("000100001", "1", "00001", 0);
+    bool made = M().init("000100100", "1", "00001", 0);
     fs::current_path(old);
     M().clearCalls();
     M().clearBoxes();
@@ -201,7 +201,7 @@ struct ModalWork {
 };
 
 TEST_F(Boundary, NoSettingsFileGivesEveryDefault) {
-  ASSERT_TRUE(Init("000100001", "1", "00001"));  // the embedded demo database in this directory
+  ASSERT_TRUE(Init("000100100", "1", "00001"));  // the embedded demo database in this directory
   struct {
     const char* key;
     const char* value;
@@ -237,14 +237,14 @@ TEST_F(Boundary, SettingsValuesAndNumberForms) {
                {"[user]\r\nward_name=内科\r\nsubsys_id=yz\r\n", "subsys_id", "yz"}};
   for (auto& c : cases) {
     Ini(c.ini);
-    ASSERT_TRUE(Init("000100001", "1", "00001")) << c.ini;
+    ASSERT_TRUE(Init("000100100", "1", "00001")) << c.ini;
     EXPECT_EQ(S(c.key), c.value) << c.ini;
   }
 }
 
 TEST_F(Boundary, SessionStatementsAndLookups) {
   Ini("[user]\r\nsubsys_id=yz\r\n");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   EXPECT_EQ(S("user_name"), "zhang");
   EXPECT_EQ(S("admiss_dept"), "0101");
   EXPECT_EQ(S("ward_name"), "内科一病区");
@@ -254,11 +254,11 @@ TEST_F(Boundary, SessionStatementsAndLookups) {
   std::vector<std::string> expected = {
       "select user_name from xt_user where user_mi = '00001'",
       "select name from a_employee_mi where emp_sn = '00001'",
-      "select admiss_dept from zy_actpatient where patient_id = '000100001'",
-      "select admiss_ward from zy_actpatient where patient_id = '000100001'",
+      "select admiss_dept from zy_actpatient where patient_id = '000100100'",
+      "select admiss_ward from zy_actpatient where patient_id = '000100100'",
       "select dept_name from zy_adtward where dept_sn = '0101'",
       "select ward_name from zy_adtward where ward_sn = '0111'",
-      "select patient_id from zy_actpatient where patient_id = '000100001' and admiss_times = 1",
+      "select patient_id from zy_actpatient where patient_id = '000100100' and admiss_times = 1",
       "select  a.*,isnull(b.order_class,'1') order_class from a_employee_mi a,a_employee_add_info b where "
       "a.emp_sn*=b.emp_sn and a.emp_sn = '00001'"};
   ASSERT_GE(st.size(), expected.size());
@@ -271,7 +271,7 @@ TEST_F(Boundary, SessionStatementsAndLookups) {
 
 TEST_F(Boundary, UnknownUserAndDischargedAdmission) {
   Ini("");
-  ASSERT_TRUE(Init("000100002", "1", "99999"));
+  ASSERT_TRUE(Init("000100300", "1", "99999"));
   EXPECT_EQ(S("user_name"), "");
   EXPECT_EQ(S("employee_name"), "");
   EXPECT_EQ(S("order_class"), "");
@@ -294,7 +294,7 @@ TEST_F(Boundary, QuotesInHostTextsCannotChangeAStatement) {
   }
   // An admission number that is not a whole number never reaches SQL: the call ends early.
   M().clearCalls();
-  EXPECT_FALSE(Init("000100001", "1 or 1=1", "00001"));
+  EXPECT_FALSE(Init("000100100", "1 or 1=1", "00001"));
   EXPECT_TRUE(Statements().empty());
   auto boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
@@ -305,7 +305,7 @@ TEST_F(Boundary, BadSettingsFileLoadsDefaultsOrEndsEarly) {
   // Invalid GBK bytes, an overlong value and a non-numeric integer: defaults, no crash.
   RawIni("[server]\r\nappserver=sqlite:" + (dir_ / "ward.db").string() + "\r\n[user]\r\nsubsys_id=a\xFF\xFE" +
          "b\r\nhospital=" + std::string(5000, 'h') + "\r\nAuthorize_MaxTime=12x\r\n[Selected]\r\nsupply_sql_tag=\xB2\xBB\r\n");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   EXPECT_EQ(S("Authorize_MaxTime"), "0");
   EXPECT_EQ(S("supply_sql_tag"), "128");
   EXPECT_EQ(S("hospital").size(), 2047u);
@@ -314,8 +314,8 @@ TEST_F(Boundary, BadSettingsFileLoadsDefaultsOrEndsEarly) {
   // shows why, and the fields read before keep their new values.
   Ini("[user]\r\nyz_limit=1\r\nONCE_TOP=abc\r\n");
   M().clearBoxes();
-  EXPECT_FALSE(Init("000100002", "1", "00001"));
-  EXPECT_EQ(S("patient_id"), "000100002");
+  EXPECT_FALSE(Init("000100300", "1", "00001"));
+  EXPECT_EQ(S("patient_id"), "000100300");
   EXPECT_EQ(S("yz_limit"), "1");
   ASSERT_EQ(M().boxCount(), 1);
   EXPECT_NE(std::string(M().box(0)).find("'abc' is not a valid floating point value"), std::string::npos);
@@ -364,7 +364,7 @@ class ConfigWindow : public Boundary {
 
 TEST_F(ConfigWindow, LoadsTheSessionValues) {
   Ini("[user]\r\nyp_zy=1011\r\nyp_nono=1\r\nstarttime_falg=5\r\nact_order_no_table=yz_configure_yz\r\n");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   Open([&] {
     EXPECT_EQ(Get("", "Caption"), "系统参数维护");
     EXPECT_EQ(Get("cbxDept", "Text"), "0101  内科");
@@ -382,7 +382,7 @@ TEST_F(ConfigWindow, LoadsTheSessionValues) {
 
 TEST_F(ConfigWindow, SaveWithoutChangesWritesOnlyItsKeys) {
   Ini("");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   std::string before = Ini();
   Open([&] {
     M().set("frmConfigEdit", "grdtimeset", "ItemIndex", "1");  // not what is saved
@@ -407,7 +407,7 @@ TEST_F(ConfigWindow, SaveWithoutChangesWritesOnlyItsKeys) {
 TEST_F(ConfigWindow, PrinterListsShowAndSaveTheirPositions) {
   setenv("YZ_PRINTERS", "病区打印机;PDF", 1);
   Ini("[user]\r\nD_Printer_Index=1\r\nV_Printer_Index=7\r\n");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   Open([&] {
     EXPECT_EQ(Get("cbxDetailPrinter", "Items"), "病区打印机\nPDF");
     EXPECT_EQ(Get("cbxDetailPrinter", "ItemIndex"), "1");
@@ -423,7 +423,7 @@ TEST_F(ConfigWindow, PrinterListsShowAndSaveTheirPositions) {
 
 TEST_F(ConfigWindow, ChangedValuesAndRestart) {
   Ini("");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   Open([&] {
     M().set("frmConfigEdit", "rgpStartTime", "ItemIndex", "2");
     M().set("frmConfigEdit", "RadioGroup1", "ItemIndex", "0");
@@ -443,7 +443,7 @@ TEST_F(ConfigWindow, ChangedValuesAndRestart) {
 
 TEST_F(ConfigWindow, FailedSaveSaysSoAndStaysOpen) {
   Ini("");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   fs::create_directories(dir_ / "omra.ini.tmp");  // the file cannot be replaced
   Open([&] {
     M().answer(1);
@@ -457,7 +457,7 @@ TEST_F(ConfigWindow, FailedSaveSaysSoAndStaysOpen) {
 
 TEST_F(ConfigWindow, EmbeddedIntoAHostWindow) {
   Ini("");
-  ASSERT_TRUE(Init("000100001", "1", "00001"));
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
   intptr_t host = M().hostWindow();
   const char* info = nullptr;
   YzWindow w = M().configCreate(host, &info);

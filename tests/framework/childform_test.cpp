@@ -213,8 +213,10 @@ TEST_F(ChildFormTest, WardListLeavesOutBedsInTransferAndSendsNothing) {
   EXPECT_TRUE(dm.dmc_sql->Connected());  // the SQL-tag server connects at once
   EXPECT_FALSE(dm.Dmc_User_Manage->Connected());
   auto& ward = *dm.cdsActPatient;
-  EXPECT_EQ(ward.RecordCount(), 1);  // 000100002 lies in a bed with status 5
-  EXPECT_EQ(ward.FieldByName("patient_id").AsString(), "000100001");
+  // 000100300 lies in a bed in transfer (status 5), 000100500 in one in admission (6).
+  std::vector<std::string> ids;
+  for (ward.First(); !ward.Eof(); ward.Next()) ids.push_back(ward.FieldByName("patient_id").AsString());
+  EXPECT_EQ(ids, (std::vector<std::string>{"000100100", "000100200", "000100400", "000100401"}));
   EXPECT_EQ(ward.ChangeCount(), 0);  // the rows left out can never reach the server
   EXPECT_EQ(ward.ApplyUpdates(0), 0);
   EXPECT_TRUE(remote::CallsNamed("dspActPatient").back().kind != "ApplyUpdates");

@@ -291,11 +291,11 @@ TEST_F(ChildPrintTest, DemoOrderSheetPrintsPagesWithRowsPageNumbersAndStrikeOut)
   ASSERT_TRUE(f->LoadReport(Session().settings.long_order_report_code));
   ASSERT_TRUE(f->cdsSQLParams->Locate("param_name", Variant("spid"), data::loPartialKey));
   f->cdsSQLParams->Edit();
-  f->cdsSQLParams->FieldByName("param_defaultvalue").SetAsString("000100001");
+  f->cdsSQLParams->FieldByName("param_defaultvalue").SetAsString("000100100");
   ASSERT_TRUE(f->OpenReportData());
   TClientDataSet& rows = *f->cdsReportDataSet;
   const int n = rows.RecordCount();
-  ASSERT_EQ(n, Db().Scalar("select count(*) from yz_act_order where patient_id = '000100001' and "
+  ASSERT_EQ(n, Db().Scalar("select count(*) from yz_act_order where patient_id = '000100100' and "
                            "long_once_flag = '1'").ToInt());
   ASSERT_GT(n, 25);
   ASSERT_LE(n, 50);
@@ -315,7 +315,7 @@ TEST_F(ChildPrintTest, DemoOrderSheetPrintsPagesWithRowsPageNumbersAndStrikeOut)
   data::DataPacket patient = Db().Query(
       "select p.name, w.dept_name, w.ward_name, p.bed_no, p.inpatient_no from zy_actpatient p "
       "left join zy_adtward w on w.dept_sn = p.admiss_dept and w.ward_sn = p.admiss_ward "
-      "where p.patient_id = '000100001' and p.admiss_times = 1");
+      "where p.patient_id = '000100100' and p.admiss_times = 1");
   ASSERT_EQ(patient.rows.size(), 1u);
   const char* headings[] = {"lbl_name", "lbl_dept_name", "lbl_ward_name", "lbl_bed_no", "lbl_inpatient_no"};
   for (size_t i = 0; i < std::size(headings); ++i) {
@@ -385,7 +385,7 @@ TEST_F(ChildPrintTest, DemoOrderSheetPrintsPagesWithRowsPageNumbersAndStrikeOut)
 TEST_F(ChildPrintTest, OtherDemoSheetsLoadAndFetch) {
   auto f = Make();
   auto count = [&](const char* where) {
-    return Db().Scalar(std::string("select count(*) from yz_act_order where patient_id = '000100001' and ") + where)
+    return Db().Scalar(std::string("select count(*) from yz_act_order where patient_id = '000100100' and ") + where)
         .ToInt();
   };
   struct Case {
@@ -393,8 +393,8 @@ TEST_F(ChildPrintTest, OtherDemoSheetsLoadAndFetch) {
     std::vector<std::pair<std::string, std::string>> params;
     int rows;
   } cases[] = {
-      {501, {{"spid", "000100001"}}, count("long_once_flag = '0'")},
-      {1000335, {{"spid", "000100001"}, {"times", "1"}}, count("admiss_times = 1 and print_order = '0' and deleted_flag = '0'")},
+      {501, {{"spid", "000100100"}}, count("long_once_flag = '0'")},
+      {1000335, {{"spid", "000100100"}, {"times", "1"}}, count("admiss_times = 1 and print_order = '0' and deleted_flag = '0'")},
       {1000336, {{"order_no", "900038"}}, 1},  // the morphine order
       {1000336, {{"order_no", "900029"}}, 0},  // a blood count is no poison
   };
@@ -425,7 +425,7 @@ TEST_F(ChildPrintTest, ExportWritesLabelsAndRowsAndRestoresThePosition) {
   ASSERT_TRUE(f->LoadReport(501));
   f->cdsSQLParams->First();
   f->cdsSQLParams->Edit();
-  f->cdsSQLParams->FieldByName("param_defaultvalue").SetAsString("000100001");
+  f->cdsSQLParams->FieldByName("param_defaultvalue").SetAsString("000100100");
   ASSERT_TRUE(f->OpenReportData());
   TClientDataSet& ds = *f->cdsReportDataSet;
   ds.FieldByName("order_name").SetDisplayLabel("医嘱内容");

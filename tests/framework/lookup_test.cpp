@@ -120,7 +120,7 @@ TEST_F(LookupTest, ColumnWidthLaysOutFourColumnsAndPlacesTheGridUnderTheEdit) {
   ui::user::Type("0");
   ui::App().Advance(200);
   ASSERT_TRUE(grid->Visible());
-  EXPECT_EQ(f->cds_zd->RecordCount(), 2);  // beds 01 and 03 of the ward
+  EXPECT_EQ(f->cds_zd->RecordCount(), 6);  // the ward's patients: beds 01 to 05, two in bed 04
   EXPECT_TRUE(text::Contains(ListRequests().back().params, "p_dept='0101'; p_ward='0111'"));
   ASSERT_EQ(grid->ColumnCount(), 4);
   const char* titles[] = {"床号", "姓名", "住院号", "ID号"};
@@ -178,13 +178,13 @@ TEST_F(LookupTest, DropDownShowsTheWholeListOnFocusWithoutAPause) {
   EXPECT_TRUE(f->edtbed->DropDBGrid()->Visible());
   ASSERT_EQ(ListRequests().size(), 1u);
   EXPECT_TRUE(text::StartsWith(ListRequests()[0].params, "py_code='%'"));
-  EXPECT_EQ(f->cds_zd->RecordCount(), 2);
+  EXPECT_EQ(f->cds_zd->RecordCount(), 6);
   ui::App().Advance(500);
   EXPECT_EQ(ListRequests().size(), 1u);  // no further request while nothing is typed
   ui::user::Press(ui::VK_DOWN);
   ui::user::Press(ui::VK_RETURN);
-  EXPECT_EQ(Code(*f, "bed_no"), "03");
-  EXPECT_EQ(f->edtbed->Text(), "孙秀英");
+  EXPECT_EQ(Code(*f, "bed_no"), "02");
+  EXPECT_EQ(f->edtbed->Text(), "王淑芬");
 }
 
 TEST_F(LookupTest, ListKeysMoveThroughTheListAndSwitchTheInputMethod) {

@@ -70,7 +70,7 @@ class OrdersTest : public ModuleTest {
   // Run again (after Restart) it starts over on a fresh world.
   void Start() {
     auto& s = Session();
-    s.patient_id = "000100001";
+    s.patient_id = "000100100";
     s.admiss_times = "1";
     s.user_code = "00004";
     s.admiss_dept = "0101";
@@ -84,7 +84,7 @@ class OrdersTest : public ModuleTest {
     routes = new TClientDataSet(window.get(), "routes");
     routes->FieldDefs() = {Text("code"), Text("name")};
     routes->CreateDataSet();
-    for (auto [code, name] : {std::pair{"01", "口服"}, {"02", "静脉滴注"}, {"087", "TPN"}, {"090", "退药"}, {"091", "出院带药"}})
+    for (auto [code, name] : {std::pair{"001", "口服"}, {"002", "静脉滴注"}, {"087", "TPN"}, {"090", "退药"}, {"091", "出院带药"}})
       routes->AppendRecord({Variant(code), Variant(name)});
     dm->cdsActOrder->FieldByName("lookup_supply").SetLookup("supply_code", routes, "code", "name");
   }
@@ -102,7 +102,7 @@ class OrdersTest : public ModuleTest {
     return d;
   }
 
-  data::ClientDataSet& Orders(const std::string& pid = "000100001", int times = 1) {
+  data::ClientDataSet& Orders(const std::string& pid = "000100100", int times = 1) {
     auto& a = *dm->cdsActOrder;
     a.Close();
     a.GetParams().ParamByName("ppid").SetAsString(pid);
@@ -115,7 +115,7 @@ class OrdersTest : public ModuleTest {
     a.Append();
     auto set = [&](const char* f, Variant v) { a.FieldByName(f).SetValue(v); };
     set("act_order_no", Variant(no));
-    set("patient_id", Variant("000100001"));
+    set("patient_id", Variant("000100100"));
     set("admiss_times", Variant(1));
     set("order_code", Variant("Y0008"));
     set("Serial", Variant("01"));
@@ -123,7 +123,7 @@ class OrdersTest : public ModuleTest {
     set("frequ_code", Variant("QD"));
     set("order_type", Variant("c"));
     set("status_flag", Variant("1"));
-    set("supply_code", Variant("01"));
+    set("supply_code", Variant("001"));
     set("charge_amount", Variant(1));
     set("group_no", Variant("1011"));
     set("mini_unit", Variant("片"));

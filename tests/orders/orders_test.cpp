@@ -96,10 +96,10 @@ TEST_F(OrdersTest, CreationFailsLoudlyWhenTheFeeItemsCannotBeFetched) {
 
 TEST_F(OrdersTest, ReferenceProvidersServeTheOrderSetsAndDictionaries) {
   auto& b = *dm->cdsBrowserOrder;
-  b.GetParams().ParamByName("ppid").SetAsString("000100001");
+  b.GetParams().ParamByName("ppid").SetAsString("000100100");
   b.GetParams().ParamByName("ptimes").SetAsInteger(1);
   b.Open();
-  EXPECT_EQ(b.RecordCount(), Db().Scalar("select count(*) from yz_act_order where patient_id = '000100001' and "
+  EXPECT_EQ(b.RecordCount(), Db().Scalar("select count(*) from yz_act_order where patient_id = '000100100' and "
                                          "admiss_times = 1 and ifnull(deleted_flag, '0') = '0'")
                                  .ToInt());
   ASSERT_TRUE(b.Locate("act_order_no", Variant(904)));
@@ -126,13 +126,13 @@ TEST_F(OrdersTest, ReferenceProvidersServeTheOrderSetsAndDictionaries) {
   EXPECT_EQ(open(*dm->cdsSingleOrderCharge, {{"p_order_code", Variant("Z0005")}}), 2);
   EXPECT_EQ((*dm->cdsSingleOrderCharge)["COLUMN1"].AsString(), "0");
   EXPECT_EQ(open(*dm->cdsFiticd, {{"code", Variant("Y0002")}}), 2);
-  EXPECT_EQ(open(*dm->cdsChargeCheck, {{"pid", Variant("000100001")}, {"times", Variant(1)},
+  EXPECT_EQ(open(*dm->cdsChargeCheck, {{"pid", Variant("000100100")}, {"times", Variant(1)},
                                        {"charge_code", Variant("120100001")}, {"serial", Variant("01")}}),
             1);
   EXPECT_EQ((*dm->cdsChargeCheck)["amount"].AsFloat(), 1);
   EXPECT_EQ(open(*dm->cds_pattern, {{"spatter_code", Variant("P001")}}), 2);
   EXPECT_EQ((*dm->cds_pattern)["frequency"].AsString(), "每日两次");
-  EXPECT_EQ(open(*dm->cdsOweLimit, {{"p_dept_sn", Variant("0101")}, {"p_ward_sn", Variant("0111")}}), 2);
+  EXPECT_EQ(open(*dm->cdsOweLimit, {{"p_dept_sn", Variant("0101")}, {"p_ward_sn", Variant("0111")}}), 6);
   EXPECT_EQ(open(*dm->cds_yz_comment, {}), 3);
   EXPECT_EQ(open(*dm->cds_operatetime, {}), 3);
   EXPECT_EQ((*dm->cds_operatetime)["手术时间"].AsString(), "08:00");
@@ -289,7 +289,7 @@ TEST_F(OrdersTest, TheFirstRowOfAnEmptyListSkipsTheRulesThatCompareWithOthers) {
   };
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
-    auto& a = Orders("000100002", 2);  // a patient without orders
+    auto& a = Orders("000100300", 2);  // a patient without orders
     ASSERT_TRUE(a.IsEmpty());
     NewDrug(a);
     change(a);
@@ -401,7 +401,7 @@ TEST_F(OrdersTest, LimitQueryStatementEscapesQuotesAndSendsNullForAnEmptyNumber)
   auto calls = remote::CallsNamed("DSP_dict");
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().commandText,
-            "select dbo.Get_yz_limit('Y0008','01','000100001',1,'0101','0111',2001,'Q''D','01','0',null,'0''1',"
+            "select dbo.Get_yz_limit('Y0008','01','000100100',1,'0101','0111',2001,'Q''D','001','0',null,'0''1',"
             "'1011') as limit_info from a_hospital ");
   EXPECT_EQ(calls.back().answer, "1 rows");
   EXPECT_FALSE(window->entryCheck);  // cleared after the post
@@ -472,7 +472,7 @@ TEST_F(OrdersTest, SaveAgainstAnOrderAnotherUserChangedKeepsEverythingElse) {
   // Meanwhile another workstation changes order 906 and takes number 2002.
   Db().Exec("update yz_act_order set charge_amount = 3, modifier = '00001' where act_order_no = 906");
   Db().Exec("insert into yz_act_order (act_order_no, patient_id, admiss_times, order_name) values "
-            "(2002, '000100001', 1, '他人医嘱')");
+            "(2002, '000100100', 1, '他人医嘱')");
 
   const std::string reject = "医嘱号：906 医嘱名称：硝苯地平缓释片可能已经被其他用户修改，系统将自动取消您对该条医嘱的修改，请重新保存";
   ui::App().QueueAnswer(ui::mrOk);
@@ -555,7 +555,7 @@ TEST_F(OrdersTest, TheSaveLosesNothingWhicheverCallFails) {
     ASSERT_TRUE(PostGuarded(a));
     entered = a.Data();
     Db().Exec("insert into yz_act_order (act_order_no, patient_id, admiss_times, order_name) values "
-              "(2002, '000100001', 1, '他人医嘱')");
+              "(2002, '000100100', 1, '他人医嘱')");
     ui::App().QueueAnswer(ui::mrOk);  // the box about 2002, which stays pending
     EXPECT_EQ(a.ApplyUpdates(-1), 1);
     // The other workstation gives the number back; the doctor saves again.

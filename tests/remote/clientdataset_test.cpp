@@ -12,26 +12,26 @@ namespace yz::test {
 namespace {
 
 TEST_F(ServersTest, ProviderSetAppliesItsChangesAndReconcilesAConcurrentChange) {
-  remote::Connection pat(kPatientServer, "", kMemory);
-  data::ClientDataSet cds("cdsDeposit");
-  cds.SetRemoteServer(&pat);
-  cds.SetProviderName("dspDeposit");
+  remote::Connection orders(kOrderServer, "", kMemory);
+  data::ClientDataSet cds("cdsActOrder");
+  cds.SetRemoteServer(&orders);
+  cds.SetProviderName("dspInputOrder");
   cds.FetchParams();
-  cds.GetParams()[0].SetAsString("000100001");
+  cds.GetParams()[0].SetAsString("000100200");
   cds.GetParams()[1].SetAsInteger(1);
   cds.Open();
-  ASSERT_EQ(cds.RecordCount(), 2);
+  ASSERT_EQ(cds.RecordCount(), 3);
 
   cds.First();
   cds.Edit();
-  cds.FieldByName("depo_amount").SetAsFloat(2100);
+  cds.FieldByName("charge_amount").SetAsFloat(2100);
   cds.Post();
   cds.Next();
   cds.Edit();
-  cds.FieldByName("depo_amount").SetAsFloat(700);
+  cds.FieldByName("charge_amount").SetAsFloat(700);
   cds.Post();
-  // Meanwhile someone else changes the second deposit.
-  Db().Exec("update zy_deposit set depo_amount = 555 where item_no = 2");
+  // Meanwhile someone else changes the second order.
+  Db().Exec("update yz_act_order set charge_amount = 555 where act_order_no = 922");
 
   std::vector<std::string> reconciled;
   cds.OnReconcileError = [&](data::DataSet&, const std::string& error, data::UpdateKind) {
@@ -42,58 +42,63 @@ TEST_F(ServersTest, ProviderSetAppliesItsChangesAndReconcilesAConcurrentChange) 
   ASSERT_EQ(reconciled.size(), 1u);
   EXPECT_NE(reconciled[0].find("changed by another user"), std::string::npos) << reconciled[0];
   EXPECT_EQ(cds.ChangeCount(), 1);  // the rejected row stays in the log
-  EXPECT_EQ(Db().Scalar("select depo_amount from zy_deposit where item_no = 1").ToString(), "2100");
-  EXPECT_EQ(Db().Scalar("select depo_amount from zy_deposit where item_no = 2").ToString(), "555");
+  EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 921").ToString(), "2100");
+  EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 922").ToString(), "555");
 }
 
 TEST_F(ServersTest, AnApplyLosesNothingWhicheverCallFails) {
-  // The doctor's changes to the deposits (one changed, one deleted, one new) are applied
+  // The doctor's changes to the orders (one changed, one deleted, one new) are applied
   // through the table provider, run after run with each server call failing in turn.
-  std::unique_ptr<remote::Connection> pat;
+  std::unique_ptr<remote::Connection> orders;
   std::unique_ptr<data::ClientDataSet> cds;
   std::optional<data::DataPacket> entered;  // the rows once the doctor's changes are made
   FaultLoop loop;
   loop.prepare = [&] {
     entered.reset();
     cds.reset();
-    pat.reset();
+    orders.reset();
     ResetWorld(&clock);  // a fresh database with the demo ward
-    pat = std::make_unique<remote::Connection>(kPatientServer, "", kMemory);
-    cds = std::make_unique<data::ClientDataSet>("cdsDeposit");
-    cds->SetRemoteServer(pat.get());
-    cds->SetProviderName("dspDeposit");
+    orders = std::make_unique<remote::Connection>(kOrderServer, "", kMemory);
+    cds = std::make_unique<data::ClientDataSet>("cdsActOrder");
+    cds->SetRemoteServer(orders.get());
+    cds->SetProviderName("dspInputOrder");
   };
   loop.run = [&] {
     cds->FetchParams();
-    cds->GetParams()[0].SetAsString("000100001");
+    cds->GetParams()[0].SetAsString("000100200");
     cds->GetParams()[1].SetAsInteger(1);
     cds->Open();
-    ASSERT_TRUE(cds->Locate("item_no", Variant(1)));
+    ASSERT_TRUE(cds->Locate("act_order_no", Variant(921)));
     cds->Edit();
-    cds->FieldByName("depo_amount").SetAsFloat(2100);
+    cds->FieldByName("charge_amount").SetAsFloat(2100);
     cds->Post();
-    ASSERT_TRUE(cds->Locate("item_no", Variant(2)));
+    ASSERT_TRUE(cds->Locate("act_order_no", Variant(922)));
     cds->Delete();
-    cds->AppendRecord({Variant("000100001"), Variant(1), Variant(3), Variant(800.5), Variant()});
+    cds->Append();
+    cds->FieldByName("act_order_no").SetAsInteger(930);
+    cds->FieldByName("patient_id").SetAsString("000100200");
+    cds->FieldByName("admiss_times").SetAsInteger(1);
+    cds->FieldByName("charge_amount").SetAsFloat(800.5);
+    cds->Post();
     entered = cds->Data();
     EXPECT_EQ(cds->ApplyUpdates(0), 0);
   };
   loop.check = [&](const FaultRun& r) {
     if (!cds->Active()) {  // the set never opened: nothing was changed
-      EXPECT_EQ(Db().Scalar("select count(*) from zy_deposit where patient_id = '000100001' and depo_amount in "
-                            "(2000, 500)")
-                    .ToInt(),
-                2);
+      EXPECT_EQ(Db().Scalar("select group_concat(act_order_no || '=' || charge_amount, ' ') from yz_act_order "
+                            "where patient_id = '000100200'")
+                    .ToString(),
+                "921=1 922=2 923=1");
       return;
     }
-    ExpectNothingLost(*cds, StoredRows(*cds), "item_no", entered ? &*entered : nullptr);
+    ExpectNothingLost(*cds, StoredRows(*cds), "act_order_no", entered ? &*entered : nullptr);
     EXPECT_EQ(cds->ChangeCount() == 0, !r.failed);  // only a clean run leaves nothing pending
   };
   EXPECT_GE(FailEachCallInTurn(loop), 4);  // connect, parameters, rows, apply
-  EXPECT_EQ(Db().Scalar("select group_concat(item_no || '=' || depo_amount, ' ') from zy_deposit where "
-                        "patient_id = '000100001'")
+  EXPECT_EQ(Db().Scalar("select group_concat(act_order_no || '=' || charge_amount, ' ') from yz_act_order where "
+                        "patient_id = '000100200'")
                 .ToString(),
-            "1=2100 3=800.5");
+            "921=2100 923=1 930=800.5");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(ServersTest, CallRecordHoldsWhatWasSent) {
   p.Add(data::Param("ward", data::FieldType::String, Variant("0111")));
   remote::Connection pat(kPatientServer, "", kMemory);
   pat.GetRecords("dspActPatient", p, "");
-  Sql("select patient_id from zy_actpatient where patient_id = '000100001' and admiss_times = 1");
+  Sql("select patient_id from zy_actpatient where patient_id = '000100100' and admiss_times = 1");
   VariantArray args{Variant("new"), Variant(2)};
   remote::Connection config(kConfigServer, "", kMemory);
   config.Call("GetMulOrdercode", args);
@@ -135,10 +135,10 @@ TEST_F(ServersTest, CallRecordHoldsWhatWasSent) {
   EXPECT_EQ(opened[0].server, kPatientServer);
   EXPECT_EQ(opened[0].kind, "GetRecords");
   EXPECT_EQ(opened[0].params, "dept='0101'; ward='0111'");
-  EXPECT_EQ(opened[0].answer, "2 rows");
+  EXPECT_EQ(opened[0].answer, "6 rows");
   auto sql = remote::CallsNamed("DSP_dict");
   ASSERT_EQ(sql.size(), 1u);
-  EXPECT_EQ(sql[0].commandText, "select patient_id from zy_actpatient where patient_id = '000100001' and admiss_times = 1");
+  EXPECT_EQ(sql[0].commandText, "select patient_id from zy_actpatient where patient_id = '000100100' and admiss_times = 1");
   EXPECT_EQ(sql[0].answer, "1 rows");
   EXPECT_EQ(rec.back().name, "GetMulOrdercode");
   EXPECT_EQ(rec.back().args, "'new'; 2");

@@ -19,6 +19,7 @@ inline constexpr const char* kTagServer = "jx_mts_tagsql.jx_mts_tag_sql";
 inline constexpr const char* kConfigServer = "qz_LogicCom.qz_com_yz_Config";
 inline constexpr const char* kUserServer = "user_manage_server.dll_user_manage_server";
 inline constexpr const char* kPatientServer = "qz_DataCom.qz_ActPatient";
+inline constexpr const char* kOrderServer = "qz_DataCom.qz_YzData";
 
 class ServersTest : public ::testing::Test {
  protected:

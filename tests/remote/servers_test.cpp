@@ -82,16 +82,17 @@ TEST_F(ServersTest, UnknownConstructReachesTheCallerWithItsName) {
   EXPECT_NE(remote::CallRecord().back().answer.find("datediff"), std::string::npos);
 }
 
-// The deposit provider of the patient server, resolved by (patient_id, admiss_times, item_no).
+// The order provider of the order data server, resolved by act_order_no, on the orders of the
+// second adult (921 nursing, 922 a drug, 923 a blood count).
 class ResolverTest : public ServersTest {
  protected:
-  Params DepositParams() {
+  Params OrderParams() {
     Params p;
-    p.Add(Param("p_id", FieldType::String, Variant("000100001")));
-    p.Add(Param("p_times", FieldType::SmallInt, Variant(1)));
+    p.Add(Param("ppid", FieldType::String, Variant("000100200")));
+    p.Add(Param("ptimes", FieldType::Word, Variant(1)));
     return p;
   }
-  DataPacket Deposits() { return patient.GetRecords("dspDeposit", DepositParams(), ""); }
+  DataPacket Orders() { return orders.GetRecords("dspInputOrder", OrderParams(), ""); }
   static data::PacketRow Row(const DataPacket& base, RowStatus s) {
     data::PacketRow r;
     r.status = s;
@@ -101,88 +102,90 @@ class ResolverTest : public ServersTest {
   static void Set(const DataPacket& p, data::PacketRow& r, const char* col, Variant v) {
     r.values[static_cast<size_t>(p.ColumnIndex(col))] = std::move(v);
   }
-  remote::Connection patient{kPatientServer, "", kMemory};
+  remote::Connection orders{kOrderServer, "", kMemory};
 };
 
 TEST_F(ResolverTest, AppliesInsertModificationAndDeletion) {
-  DataPacket rows = Deposits();
-  ASSERT_EQ(rows.rows.size(), 2u);
-  EXPECT_TRUE(rows.columns[static_cast<size_t>(rows.ColumnIndex("item_no"))].key);
+  DataPacket rows = Orders();
+  ASSERT_EQ(rows.rows.size(), 3u);
+  EXPECT_TRUE(rows.columns[static_cast<size_t>(rows.ColumnIndex("act_order_no"))].key);
 
   DataPacket delta;
   delta.columns = rows.columns;
   data::PacketRow ins = Row(rows, RowStatus::Inserted);
-  Set(rows, ins, "patient_id", "000100001");
+  Set(rows, ins, "act_order_no", 930);
+  Set(rows, ins, "patient_id", "000100200");
   Set(rows, ins, "admiss_times", 1);
-  Set(rows, ins, "item_no", 3);
-  Set(rows, ins, "depo_amount", 1000.5);
-  Set(rows, ins, "depo_date", DateTime::FromParts(2024, 5, 6, 10, 0));
+  Set(rows, ins, "charge_amount", 1000.5);
+  Set(rows, ins, "start_time", DateTime::FromParts(2024, 5, 6, 10, 0));
   data::PacketRow old = rows.rows[0];
   old.status = RowStatus::Unmodified;
   data::PacketRow mod = Row(rows, RowStatus::Modified);
-  Set(rows, mod, "depo_amount", 2100);
+  Set(rows, mod, "charge_amount", 2100);
   data::PacketRow del = rows.rows[1];
   del.status = RowStatus::Deleted;
   delta.rows = {ins, old, mod, del};
 
-  data::ApplyResult r = patient.ApplyUpdates("dspDeposit", delta, 0);
+  data::ApplyResult r = orders.ApplyUpdates("dspInputOrder", delta, 0);
   EXPECT_EQ(r.errorCount, 0) << (r.errors.empty() ? "" : r.errors[0].message);
-  DataPacket after = Deposits();
-  ASSERT_EQ(after.rows.size(), 2u);
-  EXPECT_EQ(Cell(after, 0, "depo_amount"), "2100");
-  EXPECT_EQ(Cell(after, 1, "item_no"), "3");
-  EXPECT_EQ(Cell(after, 1, "depo_amount"), "1000.5");
-  EXPECT_EQ(Cell(after, 1, "depo_date"), "2024-05-06 10:00:00");
+  DataPacket after = Orders();
+  ASSERT_EQ(after.rows.size(), 3u);
+  EXPECT_EQ(Cell(after, 0, "act_order_no"), "921");
+  EXPECT_EQ(Cell(after, 0, "charge_amount"), "2100");
+  EXPECT_EQ(Cell(after, 1, "act_order_no"), "923");
+  EXPECT_EQ(Cell(after, 2, "act_order_no"), "930");
+  EXPECT_EQ(Cell(after, 2, "charge_amount"), "1000.5");
+  EXPECT_EQ(Cell(after, 2, "start_time"), "2024-05-06 10:00:00");
 }
 
 TEST_F(ResolverTest, RejectsAModificationOfAChangedRowAndAppliesTheOthers) {
-  DataPacket rows = Deposits();
-  // Another user changes the first deposit after it was read.
-  Db().Exec("update zy_deposit set depo_amount = 1999 where item_no = 1");
+  DataPacket rows = Orders();
+  // Another user changes the first order after it was read.
+  Db().Exec("update yz_act_order set charge_amount = 1999 where act_order_no = 921");
 
   DataPacket delta;
   delta.columns = rows.columns;
   data::PacketRow old = rows.rows[0];
   old.status = RowStatus::Unmodified;
   data::PacketRow mod = Row(rows, RowStatus::Modified);
-  Set(rows, mod, "depo_amount", 2100);
+  Set(rows, mod, "charge_amount", 2100);
   data::PacketRow ins = Row(rows, RowStatus::Inserted);
-  Set(rows, ins, "patient_id", "000100001");
+  Set(rows, ins, "act_order_no", 939);
+  Set(rows, ins, "patient_id", "000100200");
   Set(rows, ins, "admiss_times", 1);
-  Set(rows, ins, "item_no", 9);
-  Set(rows, ins, "depo_amount", 50);
+  Set(rows, ins, "charge_amount", 50);
   data::PacketRow dup = ins;  // the same key again: refused by the table
   data::PacketRow old2 = rows.rows[1];
   old2.status = RowStatus::Unmodified;
   data::PacketRow mod2 = Row(rows, RowStatus::Modified);
-  Set(rows, mod2, "depo_amount", 600);
+  Set(rows, mod2, "charge_amount", 600);
   delta.rows = {old, mod, ins, dup, old2, mod2};
 
-  data::ApplyResult r = patient.ApplyUpdates("dspDeposit", delta, -1);
+  data::ApplyResult r = orders.ApplyUpdates("dspInputOrder", delta, -1);
   ASSERT_EQ(r.errorCount, 2);
   EXPECT_EQ(r.errors[0].deltaRow, 1);
   EXPECT_EQ(r.errors[0].kind, data::UpdateKind::Modify);
   EXPECT_NE(r.errors[0].message.find("changed by another user"), std::string::npos) << r.errors[0].message;
-  EXPECT_NE(r.errors[0].message.find("depo_amount"), std::string::npos) << r.errors[0].message;
+  EXPECT_NE(r.errors[0].message.find("charge_amount"), std::string::npos) << r.errors[0].message;
   ASSERT_EQ(r.errors[0].currentValues.size(), rows.columns.size());
-  EXPECT_EQ(r.errors[0].currentValues[static_cast<size_t>(rows.ColumnIndex("depo_amount"))].ToString(), "1999");
+  EXPECT_EQ(r.errors[0].currentValues[static_cast<size_t>(rows.ColumnIndex("charge_amount"))].ToString(), "1999");
   EXPECT_EQ(r.errors[1].deltaRow, 3);
   EXPECT_EQ(r.errors[1].kind, data::UpdateKind::Insert);
 
-  EXPECT_EQ(Db().Scalar("select depo_amount from zy_deposit where item_no = 1").ToString(), "1999");
-  EXPECT_EQ(Db().Scalar("select depo_amount from zy_deposit where item_no = 9").ToString(), "50");
-  EXPECT_EQ(Db().Scalar("select depo_amount from zy_deposit where item_no = 2").ToString(), "600");
+  EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 921").ToString(), "1999");
+  EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 939").ToString(), "50");
+  EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 922").ToString(), "600");
 }
 
 TEST_F(ResolverTest, RejectsADeletionOfARowThatIsGone) {
-  DataPacket rows = Deposits();
-  Db().Exec("delete from zy_deposit where item_no = 2");
+  DataPacket rows = Orders();
+  Db().Exec("delete from yz_act_order where act_order_no = 922");
   DataPacket delta;
   delta.columns = rows.columns;
   data::PacketRow del = rows.rows[1];
   del.status = RowStatus::Deleted;
   delta.rows = {del};
-  data::ApplyResult r = patient.ApplyUpdates("dspDeposit", delta, 0);
+  data::ApplyResult r = orders.ApplyUpdates("dspInputOrder", delta, 0);
   ASSERT_EQ(r.errorCount, 1);
   EXPECT_EQ(r.errors[0].kind, data::UpdateKind::Delete);
   EXPECT_NE(r.errors[0].message.find("Record not found"), std::string::npos);
@@ -241,7 +244,7 @@ TEST_F(TagTest, EveryTagAnswersTheColumnsItsEditsName) {
   } cases[] = {
       {8, "编号", "姓名", {}, "00001"},
       {118, "医嘱码", "医嘱名", {{"yp_zy", "1011"}, {"yp_zc", "1012"}, {"yp_dsy", "1016"}, {"yp_kf", "1014"}, {"yp_cydy", "1011"}}, "Y0001"},
-      {128, "给药方式码", "给药方式名称", {}, "02"},
+      {128, "给药方式码", "给药方式名称", {}, "002"},
       {132, "频率码", "频率名称", {}, "BID"},
       {164, "部门编码", "部门名称", {}, "0101"},
       {321, "编码", "名称", {{"group_no", "1013"}, {"infusion_flag", "%"}}, "Y0007"},
@@ -256,6 +259,16 @@ TEST_F(TagTest, EveryTagAnswersTheColumnsItsEditsName) {
     for (size_t r = 0; r < p.rows.size(); ++r) found |= Cell(p, r, c.key) == c.someKey;
     EXPECT_TRUE(found) << "tag " << c.tag << " lacks " << c.someKey;
   }
+}
+
+TEST_F(TagTest, RoutesAnswerTheirClass) {
+  DataPacket p = List(128, {}, {}, 0);
+  std::map<std::string, std::string> classOf;
+  for (size_t r = 0; r < p.rows.size(); ++r) classOf[Cell(p, r, "给药方式码")] = Cell(p, r, "分类码");
+  // The routes the order rules set: new drug order, admixture centre, ward-stock patent drug,
+  // drug collection; the child order's and the discharge medication's.
+  for (auto [code, cls] : {std::pair{"001", "1"}, {"004", "2"}, {"005", "1"}, {"021", "5"}, {"079", "2"}, {"091", "4"}})
+    EXPECT_EQ(classOf[code], cls) << code;
 }
 
 TEST_F(TagTest, OrderItemsSearchByPinyinWithPharmacyAndLimit) {
@@ -325,46 +338,201 @@ TEST_F(ServersTest, PatientProvidersAnswerTheWard) {
   ward.Add(Param("dept", FieldType::String, Variant("0101")));
   ward.Add(Param("ward", FieldType::String, Variant("0111")));
   DataPacket all = pat.GetRecords("dspActPatient", ward, "");
-  ASSERT_EQ(all.rows.size(), 2u);
+  ASSERT_EQ(all.rows.size(), 6u);
 
   Params single = pat.GetParams("dspGetSinglePatient");
   ASSERT_EQ(single.Count(), 2);
   EXPECT_EQ(single[1].DataType(), FieldType::SmallInt);
-  single[0].SetValue(Variant("000100002"));
+  single[0].SetValue(Variant("000100300"));
   single[1].SetValue(Variant(2));
   DataPacket p = pat.GetRecords("dspGetSinglePatient", single, "");
   ASSERT_EQ(p.rows.size(), 1u);
   EXPECT_EQ(Cell(p, 0, "bed_status"), "5");
   for (const char* col : {"patient_id", "admiss_times", "bed_no", "bed_status", "name", "sex_name", "responce_name",
                           "charge_type_name", "admiss_date", "days", "admiss_diag_name", "age", "inpatient_no",
-                          "balance", "total_charge", "dept", "ward"})
+                          "balance", "total_charge", "dept", "ward", "responce_type", "lock_order_fee"})
     EXPECT_GE(p.ColumnIndex(col), 0) << col;
   EXPECT_EQ(Cell(p, 0, "days"), "4");  // admitted 3 May, today 6 May
 
-  single[0].SetValue(Variant("000100003"));
+  // The bed states and the locked charges of the demo ward.
+  struct Stay {
+    const char* id;
+    int times;
+    const char* bed, *status, *locked;
+  } stays[] = {{"000100100", 1, "01", "1", "0"}, {"000100200", 1, "02", "1", "1"}, {"000100400", 1, "04", "1", "0"},
+               {"000100401", 1, "04", "1", "0"}, {"000100500", 1, "05", "6", "0"}};
+  for (const auto& st : stays) {
+    single[0].SetValue(Variant(st.id));
+    single[1].SetValue(Variant(st.times));
+    DataPacket one = pat.GetRecords("dspGetSinglePatient", single, "");
+    ASSERT_EQ(one.rows.size(), 1u) << st.id;
+    EXPECT_EQ(Cell(one, 0, "bed_no"), st.bed) << st.id;
+    EXPECT_EQ(Cell(one, 0, "bed_status"), st.status) << st.id;
+    EXPECT_EQ(Cell(one, 0, "lock_order_fee"), st.locked) << st.id;
+  }
+
+  single[0].SetValue(Variant("000100600"));
   single[1].SetValue(Variant(1));
   EXPECT_TRUE(pat.GetRecords("dspGetSinglePatient", single, "").rows.empty());
   DataPacket out = pat.GetRecords("dspGetSingleoutPatient", single, "");
   ASSERT_EQ(out.rows.size(), 1u);
   EXPECT_EQ(Cell(out, 0, "name"), "周建国");
+  EXPECT_GE(out.ColumnIndex("lock_order_fee"), 0);
+}
 
+TEST_F(ServersTest, BedNumberFindsThePatientsOfTheBedWhateverTrailingBlanks) {
+  remote::Connection pat(kPatientServer, "", kMemory);
   Params bed = pat.GetParams("dspGetSinglePatient_bybedno");
+  ASSERT_EQ(bed.Count(), 3);
   bed[0].SetValue(Variant("0101"));
   bed[1].SetValue(Variant("0111"));
-  bed[2].SetValue(Variant("01"));
-  DataPacket b = pat.GetRecords("dspGetSinglePatient_bybedno", bed, "");
-  ASSERT_EQ(b.rows.size(), 1u);
-  EXPECT_EQ(Cell(b, 0, "patient_id"), "000100001");
+  struct Case {
+    const char* bed;
+    std::vector<std::string> ids;
+  } cases[] = {{"01", {"000100100"}},
+               {"01    ", {"000100100"}},  // the bed list's choice: twice its length in blanks
+               {"04", {"000100400", "000100401"}},  // a mother and her newborn, the mother first
+               {"04    ", {"000100400", "000100401"}},
+               {" 01", {}},
+               {"09", {}}};
+  for (const auto& c : cases) {
+    bed[2].SetValue(Variant(c.bed));
+    DataPacket b = pat.GetRecords("dspGetSinglePatient_bybedno", bed, "");
+    std::vector<std::string> ids;
+    for (size_t r = 0; r < b.rows.size(); ++r) ids.push_back(Cell(b, r, "patient_id"));
+    EXPECT_EQ(ids, c.ids) << "'" << c.bed << "'";
+  }
+}
 
+TEST_F(ServersTest, DepositAndChargeAnswerOneSummedRow) {
+  remote::Connection pat(kPatientServer, "", kMemory);
+  struct Case {
+    const char* id;
+    int times;
+    const char* deposit, *charge;
+  } cases[] = {{"000100100", 1, "1500", "1234.5"},
+               {"000100200", 1, "3000", "410"},
+               {"000100401", 1, "", ""},  // the newborn has neither: one row of nulls
+               {"000100100", 2, "", ""}};
+  for (const auto& c : cases) {
+    Params money;
+    money.Add(Param("p_id", FieldType::String, Variant(c.id)));
+    money.Add(Param("p_times", FieldType::SmallInt, Variant(c.times)));
+    DataPacket d = pat.GetRecords("dspDeposit", money, "");
+    DataPacket ch = pat.GetRecords("dspChargeAll", money, "");
+    ASSERT_EQ(d.rows.size(), 1u) << c.id;
+    ASSERT_EQ(ch.rows.size(), 1u) << c.id;
+    EXPECT_EQ(Cell(d, 0, "depo_amount"), c.deposit) << c.id;
+    EXPECT_EQ(Cell(ch, 0, "charge"), c.charge) << c.id;
+    EXPECT_EQ(Cell(d, 0, "patient_id"), c.id);
+    EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("depo_amount"))].type, FieldType::Float);
+    EXPECT_EQ(ch.columns[static_cast<size_t>(ch.ColumnIndex("charge"))].type, FieldType::Float);
+    EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("admiss_times"))].type, FieldType::SmallInt);
+  }
+  // The first adult's record agrees with the sums: balance = deposits - charges.
+  EXPECT_EQ(Db().Scalar("select balance || '|' || total_charge from zy_actpatient where patient_id = '000100100'")
+                .ToString(),
+            "265.5|1234.5");
+
+  // A summed row cannot be changed back.
   Params money;
-  money.Add(Param("p_id", FieldType::String, Variant("000100001")));
+  money.Add(Param("p_id", FieldType::String, Variant("000100100")));
   money.Add(Param("p_times", FieldType::SmallInt, Variant(1)));
-  double deposit = 0, charge = 0;
-  for (auto& r : pat.GetRecords("dspDeposit", money, "").rows) deposit += r.values[3].ToDouble();
-  DataPacket ch = pat.GetRecords("dspChargeAll", money, "");
-  for (size_t r = 0; r < ch.rows.size(); ++r) charge += std::stod(Cell(ch, r, "charge"));
-  EXPECT_EQ(deposit, 2500);
-  EXPECT_EQ(charge, 170.5);
+  DataPacket d = pat.GetRecords("dspDeposit", money, "");
+  DataPacket delta;
+  delta.columns = d.columns;
+  delta.rows = {d.rows[0], d.rows[0]};
+  delta.rows[0].status = RowStatus::Unmodified;
+  delta.rows[1].status = RowStatus::Modified;
+  try {
+    pat.ApplyUpdates("dspDeposit", delta, 0);
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("dspDeposit answers computed rows and takes no changes"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Db().Scalar("select sum(depo_amount) from zy_deposit where patient_id = '000100100'").ToString(), "1500");
+  // The parameters it asks for are the stay's.
+  Params asked = pat.GetParams("dspDeposit");
+  ASSERT_EQ(asked.Count(), 2);
+  EXPECT_EQ(asked[0].Name(), "p_id");
+  EXPECT_EQ(asked[1].DataType(), FieldType::SmallInt);
+}
+
+TEST_F(ServersTest, ConfirmCheckAnswersTheEnteredOrdersOfTheStay) {
+  remote::Connection orders(kOrderServer, "", kMemory);
+  Params p = orders.GetParams("dspConfirmCheck");
+  ASSERT_EQ(p.Count(), 2);
+  p[0].SetValue(Variant("000100100"));
+  p[1].SetValue(Variant(1));
+  DataPacket c = orders.GetRecords("dspConfirmCheck", p, "");
+  ASSERT_EQ(c.rows.size(), 2u);
+  EXPECT_EQ(Cell(c, 0, "act_order_no"), "906");
+  EXPECT_EQ(Cell(c, 0, "order_name"), "硝苯地平缓释片");
+  EXPECT_EQ(Cell(c, 0, "start_time"), "2024-05-06 08:00:00");
+  EXPECT_EQ(Cell(c, 0, "doctor_name"), "李医生");
+  EXPECT_EQ(Cell(c, 0, "unit_name"), "内科一病区");
+  EXPECT_EQ(Cell(c, 1, "act_order_no"), "907");
+  EXPECT_EQ(Cell(c, 1, "unit_name"), "心电图室");
+
+  // A deleted entered order is not asked about; the second adult has none waiting.
+  Db().Exec("update yz_act_order set deleted_flag = '1' where act_order_no = 907");
+  EXPECT_EQ(orders.GetRecords("dspConfirmCheck", p, "").rows.size(), 1u);
+  p[0].SetValue(Variant("000100200"));
+  EXPECT_TRUE(orders.GetRecords("dspConfirmCheck", p, "").rows.empty());
+}
+
+TEST_F(ServersTest, WardArrearsFloorIsApplied) {
+  remote::Connection orders(kOrderServer, "", kMemory);
+  Params p = orders.GetParams("dspSetOweLimit");
+  ASSERT_EQ(p.Count(), 2);
+  p[0].SetValue(Variant("0101"));
+  p[1].SetValue(Variant("0111"));
+  DataPacket rows = orders.GetRecords("dspSetOweLimit", p, "");
+  ASSERT_EQ(rows.rows.size(), 6u);
+  int col = rows.ColumnIndex("owe_limit");
+  ASSERT_GE(col, 0);
+  DataPacket delta;
+  delta.columns = rows.columns;
+  for (const auto& r : rows.rows) {
+    data::PacketRow old = r, mod = r;
+    old.status = RowStatus::Unmodified;
+    mod.status = RowStatus::Modified;
+    for (auto& v : mod.values) v = Variant::Unassigned();
+    mod.values[static_cast<size_t>(col)] = Variant(-1000.0);
+    delta.rows.push_back(old);
+    delta.rows.push_back(mod);
+  }
+  data::ApplyResult r = orders.ApplyUpdates("dspSetOweLimit", delta, 0);
+  EXPECT_EQ(r.errorCount, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  EXPECT_EQ(Db().Scalar("select count(*) from zy_actpatient where owe_limit = -1000").ToInt(), 6);
+}
+
+TEST_F(ServersTest, DrugRecordAnswersTheColumnsOfTheDoseUnits) {
+  remote::Connection orders(kOrderServer, "", kMemory);
+  Params p = orders.GetParams("dsp_yp_dict");
+  ASSERT_EQ(p.Count(), 2);
+  p[0].SetValue(Variant("Y0004"));
+  p[1].SetValue(Variant("01"));
+  DataPacket d = orders.GetRecords("dsp_yp_dict", p, "");
+  ASSERT_EQ(d.rows.size(), 1u);
+  struct Col {
+    const char* name, *value;
+  } cols[] = {{"drugname", "盐酸吗啡注射液"}, {"specification", "10mg:1ml"}, {"mini_unit", "支"},
+              {"weight", "10"},              {"weight_unit", "mg"},          {"volum", "1"},
+              {"vol_unit", "ml"},            {"pack_size", "1"},             {"pack_unit", "支"},
+              {"lowdosage_flag", "1"},       {"dosage_unit", ""},            {"order_dosage", ""},
+              {"supply_code", "007"},        {"frequ_code", "PRN"},          {"print_name", ""},
+              {"deleted_flag", "0"}};
+  for (const auto& c : cols) EXPECT_EQ(Cell(d, 0, c.name), c.value) << c.name;
+  EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("specification"))].type, FieldType::String);
+  EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("weight"))].type, FieldType::Float);
+
+  // The big-package query of the entry window runs on the table as it stands.
+  DataPacket big = Sql("select specification from yp_dict where deleted_flag <> '1' and serial <> '00' and "
+                       "charge_code = 'Y0006'");
+  ASSERT_EQ(big.rows.size(), 1u);
+  EXPECT_EQ(Cell(big, 0, "specification"), "0.32g*60片");
 }
 
 TEST_F(ServersTest, FileDatabaseIsMadeWithTheDemoWardOnFirstUse) {

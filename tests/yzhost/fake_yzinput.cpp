@@ -216,7 +216,7 @@ bool YzinputInitVariant(const char* patient, const char* admiss, const char* use
   s["employee_name"] = known ? "张主任" : "";
   s["dept_name"] = "内科";
   s["ward_name"] = "内科一病区";
-  s["in_out"] = std::string(patient) == "000100001" ? "in" : "out";
+  s["in_out"] = std::string(patient) == "000100100" ? "in" : "out";
   s["yz_input"] = "2147483661";
   s["OWE_LIMIT"] = "-13.13";
   Call("method", "CheckUserFunc", "", nullptr);

@@ -35,7 +35,7 @@ TEST(ScenarioParser, LinesAsATable) {
       {"sql \"delete from t\"", "sql", "delete from t"},
       {"time 2024-05-06 08:00:00", "time", "2024-05-06 08:00:00"},
       {"time \"2024-05-06 08:00:00\"", "time", "2024-05-06 08:00:00"},
-      {"init 000100001 1 00001", "init", "000100001|1|00001"},
+      {"init 000100100 1 00001", "init", "000100100|1|00001"},
       {"open config", "open", "config"},
       {"CLICK frmConfigEdit.btnPost1", "click", "frmConfigEdit|btnPost1"},
       {"click *.btnPost1", "click", "|btnPost1"},
@@ -240,7 +240,7 @@ TEST(YzhostRun, DumpsAWindowADatasetAndTheCalls) {
   EXPECT_EQ(text.out.rfind("frmConfigEdit (TfrmConfigEdit) Caption=系统参数维护\n", 0), 0u) << text.out;
   EXPECT_NE(text.out.find("  cbxDept Items=0101  内科\\n0201  外科 Text=0101  内科\n"), std::string::npos);
 
-  RunResult json = Yzhost("--init 000100002 1 00009 --dump config.cdsGetDept --json");
+  RunResult json = Yzhost("--init 000100300 1 00009 --dump config.cdsGetDept --json");
   EXPECT_EQ(json.code, 0) << json.err;
   EXPECT_EQ(json.out, "[{\"dept_name\": \"内科\", \"dept_sn\": \"0101\"}, {\"dept_name\": \"外科\", \"dept_sn\": \"0201\"}]\n");
 

@@ -29,7 +29,7 @@ namespace {
 using namespace yzhost;
 
 // The demo ward's session: a patient in bed 01 of the medical ward and its head doctor.
-constexpr const char* kDemoPatient = "000100001";
+constexpr const char* kDemoPatient = "000100100";
 constexpr const char* kDemoAdmission = "1";
 constexpr const char* kDemoUser = "00001";
 
@@ -59,15 +59,33 @@ const char* kExitCodes =
     "exit codes: 0 all passed, 1 an expectation failed, 2 a script or usage error,\n"
     "            3 the module could not be loaded\n";
 
-// The settings file of a fresh working directory: the embedded servers (no appserver) and
-// the site's defaults; everything else reads its default.
+// The settings file of a fresh working directory: a working ward of the demo hospital on the
+// embedded servers (no appserver). The pharmacies are those of the demo ward (drugs are offered
+// only from the pharmacies named here), the report codes those of its order sheets, new-order
+// print and poison form; the banner computes the money from deposits and charges. Everything
+// else reads its default.
 const char* kDefaultIni =
     "; Workstation settings of the order-entry module, written by yzhost.\r\n"
     "[server]\r\n"
     "appserver=\r\n"
     "[user]\r\n"
     "subsys_id=\r\n"
-    "hospital=0001\r\n";
+    "hospital=0001\r\n"
+    "yp_zy=1011\r\n"
+    "yp_zc=1012\r\n"
+    "yp_cy=1013\r\n"
+    "yp_kf=1014\r\n"
+    "yp_cydy=1015\r\n"
+    "yp_dsy=1016\r\n"
+    "yp_pjzx=1017\r\n"
+    "calc_balance=1\r\n"
+    "[report]\r\n"
+    "once_order_report_code=501\r\n"
+    "long_order_report_code=507\r\n"
+    "NewOrder_report_code=1000335\r\n"
+    "poison_report_code=1000336\r\n"
+    "[Selected]\r\n"
+    "supply_sql_tag=128\r\n";
 
 std::string ExeDir() {
   char buf[4096];
