@@ -327,6 +327,7 @@ TEST_F(Boundary, CommandsReachTheEntryWindowOnlyWhileItLives) {
   EXPECT_STREQ(M().close(), "0");
   EXPECT_NE(S("exports_without_window").find("btnSave,btnClose"), std::string::npos);
   // An embedded entry window: the handle, the texts, and a close that frees it.
+  Ini("[user]\r\nnoconfirm_show=1\r\n");
   ASSERT_TRUE(Init("000100100", "1", "00001"));
   const char* info = nullptr;
   EXPECT_NE(M().mainCreate(M().hostWindow(), &info), 0);
