@@ -179,3 +179,6 @@ insert into yz_comment_dict values ('03', '慢滴', 'MD', '03');
 insert into yz_configure values (1, '1', 'Z0006', 'Z0007', '1', 25, 25, '0');
 insert into yz_order_no values ('new', 1000);
 insert into yz_order_no values ('new1', 5000);
+
+-- The entry window's arrangement on the demo workstation: the patient banner shows.
+insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visible=True');

@@ -519,7 +519,8 @@ YZAUTO_API int yzauto_menu(const char* window, const char* item) {
 YZAUTO_API int yzauto_grid_cell(const char* window, const char* grid, int row, int column) {
   return Run([&] {
     auto& g = As<ui::DBGrid>(FindIn(FindWindow(Str(window)), Str(grid)), "a data grid");
-    ui::App().Guard([&] { g.ClickCell(row, column); });
+    // Scripts count shown rows from 1, as the grid reading does; the grid counts from 0.
+    ui::App().Guard([&] { g.ClickCell(row - 1, column); });
   });
 }
 

@@ -155,7 +155,10 @@ void TfrmMainInput::BuildHeader() {
   big.Height = 18;
   big.Color = ui::clRed;
   edt_bed_no->SetFont(big);
-  edt_bed_no->OnKeyPress = [this](ui::Component&, char32_t& key) { edt_bed_noKeyPress(key); };
+  // On key down: the Enter navigation given to every control takes their key presses.
+  edt_bed_no->OnKeyDown = [this](ui::Component&, ui::Word& key, ui::ShiftState) {
+    if (key == ui::VK_RETURN) edt_bed_noKeyDown();
+  };
   lb_tatolcharge = ui::Add<ui::Label>(this, pnl_patientinfo, "lb_tatolcharge", {320, 46, 110, 14}, "总费用：");
   lb_deposit = ui::Add<ui::Label>(this, pnl_patientinfo, "lb_deposit", {440, 46, 110, 14}, "押金：");
   lb_balance = ui::Add<ui::Label>(this, pnl_patientinfo, "lb_balance", {560, 46, 110, 14}, "余额:");

@@ -131,7 +131,8 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void btnquitClick();
   void rgp_order_typeClick();
   void rgp_order_rangeClick();
-  void edt_bed_noKeyPress(char32_t& key);
+  // Enter in the banner's bed number: the window goes to that bed's patient.
+  void edt_bed_noKeyDown();
   void twEdtActPatientDBEditEnter();
   void cdsCurrentPatientAfterOpen();
   void edt_doctorExit();

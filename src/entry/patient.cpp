@@ -143,8 +143,7 @@ void TfrmMainInput::TakeChosenPatient() {
   ShowPatientMoney(*cdsCurrentPatient, true);
 }
 
-void TfrmMainInput::edt_bed_noKeyPress(char32_t& key) {
-  if (key != U'\r') return;
+void TfrmMainInput::edt_bed_noKeyDown() {
   auto& s = Session();
   auto& act = *dmYzInput->cdsActOrder;
   if (act.Active() && !act.IsEmpty() && act.State() != data::DataSetState::Browse) act.Post();

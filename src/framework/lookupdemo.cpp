@@ -11,6 +11,8 @@ TfrmLookupDemo* TfrmLookupDemo::Open(int rows) {
     o.Post();
   }
   o.First();
+  // Closed, it goes: a scenario or a host opens a fresh one each time.
+  f->OnClose = [](ui::Form&, ui::CloseAction& action) { action = ui::CloseAction::Free; };
   f->Show();
   return f;
 }

@@ -328,7 +328,9 @@ TEST_F(ServersTest, FirstMethodsAnswer) {
   Params form;
   form.Add(Param("form_name", FieldType::String, Variant("frmMainInput")));
   form.Add(Param("subsys_id", FieldType::String, Variant("")));
-  EXPECT_TRUE(user.GetRecords("dspUserForm", form, "").rows.empty());
+  DataPacket arrangement = user.GetRecords("dspUserForm", form, "");
+  ASSERT_EQ(arrangement.rows.size(), 1u);  // the demo workstation shows the patient banner
+  EXPECT_EQ(arrangement.rows[0].values.back().ToString(), "pnl_patientinfo.Visible=True");
   EXPECT_EQ(user.GetParams("dspUserForm").Count(), 2);
 }
 

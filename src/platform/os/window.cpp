@@ -19,9 +19,11 @@ struct Registry {
   std::vector<SentMessage> sent;
 };
 
+// Never destroyed: windows still open at process exit are freed by exit handlers that may run
+// after this file's statics would have gone.
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 Window& Find(HWND h) {
