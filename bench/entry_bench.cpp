@@ -1,0 +1,132 @@
+// Opening the order entry window, as a host does it: the export that makes the window,
+// embeds it and loads the session patient, here a patient with 500 orders on the ward, until
+// both order lists are filled. Its bare work is every query SQLite ran during the same step
+// (recorded once with a statement trace), run directly: prepared, stepped to the end, each
+// column read as text.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <yzinput.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "entry/mainform.h"
+#include "orders/dmyzinput.h"
+#include "platform/os/window.h"
+#include "platform/ui/forms.h"
+#include "remote/callrecord.h"
+#include "servers/database.h"
+#include "servers/servers.h"
+
+namespace {
+
+using namespace yz;
+namespace fs = std::filesystem;
+
+constexpr int kOrders = 500;
+
+// A working directory whose settings point at the in-memory ward, the unconfirmed-items prompt
+// off (it is modal), and the demo ward with 500 more confirmed orders for its first patient.
+std::shared_ptr<servers::Database> EntryWard() {
+  static std::shared_ptr<servers::Database> db;
+  if (db) return db;
+  fs::path dir = fs::temp_directory_path() / ("yz-entry-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  std::ofstream("omra.ini") << "[server]\r\nappserver=sqlite::memory:\r\n[user]\r\nyp_zy=1011\r\n"
+                               "calc_balance=1\r\nnoconfirm_show=1\r\n";
+  servers::InstallEmbeddedServers();
+  servers::CloseDatabases();
+  db = servers::DatabaseAt(":memory:");
+  db->ExecScript("begin; create temp table one as select * from yz_act_order where act_order_no = 901");
+  for (int i = 0; i < kOrders; ++i) {
+    db->Exec("update one set act_order_no = ?1, alter_print_order = ?1", {Variant(20000 + i)});
+    db->Exec("insert into yz_act_order select * from one");
+  }
+  db->ExecScript("drop table one; commit");
+  if (!YzinputInitVariant("000100100", "1", "00001", 0)) std::abort();
+  return db;
+}
+
+bool OpenAndCheck(YzWindow host) {
+  const char* info = nullptr;
+  if (!MaininputCreateForm(host, &info)) return false;
+  TfrmMainInput* w = CurrentEntryWindow();
+  return w && w->dmYzInput->cdsActOrder->RecordCount() >= kOrders &&
+         w->dmYzInput->cdsBrowserOrder->RecordCount() >= kOrders;
+}
+
+void CloseWindow() {
+  btnClose();
+  remote::ClearCallRecord();
+}
+
+void BM_OpenEntryWindow500_Module(benchmark::State& state) {
+  EntryWard();
+  YzWindow host = os::CreateHostWindow("bench host");
+  for (auto _ : state) {
+    if (!OpenAndCheck(host)) {
+      state.SkipWithError("the window did not open with both lists filled");
+      break;
+    }
+    state.PauseTiming();
+    CloseWindow();
+    state.ResumeTiming();
+  }
+}
+
+// The statements SQLite ran while the window opened once.
+std::vector<std::string> RecordedStatements(servers::Database& db) {
+  static std::vector<std::string> statements;
+  if (!statements.empty()) return statements;
+  auto trace = [](unsigned, void* out, void* stmt, void*) -> int {
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+      static_cast<std::vector<std::string>*>(out)->push_back(sql);
+      sqlite3_free(sql);
+    }
+    return 0;
+  };
+  sqlite3_trace_v2(db.Handle(), SQLITE_TRACE_STMT, trace, &statements);
+  OpenAndCheck(os::CreateHostWindow("bench host"));
+  sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+  CloseWindow();
+  return statements;
+}
+
+bool IsQuery(const std::string& sql) {
+  size_t i = sql.find_first_not_of(" \t\r\n(");
+  std::string head = i == std::string::npos ? "" : sql.substr(i, 6);
+  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head == "select" || head.rfind("with", 0) == 0;
+}
+
+void BM_OpenEntryWindow500_Sqlite(benchmark::State& state) {
+  auto db = EntryWard();
+  std::vector<std::string> queries;
+  for (auto& s : RecordedStatements(*db))
+    if (IsQuery(s)) queries.push_back(s);
+  size_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    for (auto& q : queries) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db->Handle(), q.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++rows;
+      }
+      sqlite3_finalize(st);
+    }
+  }
+  state.counters["queries"] = static_cast<double>(queries.size());
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenEntryWindow500_Module)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEntryWindow500_Sqlite)->Unit(benchmark::kMillisecond);
