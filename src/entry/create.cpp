@@ -233,6 +233,7 @@ void TfrmMainInput::BuildEditPage() {
   edtgg->SetReadOnly(true);
   caption(pnl_input, "剂量", 200, 30);
   edtjl = bound(pnl_input, "edtjl", "doseage", {240, 30, 60, 21});
+  edtjl->OnExit = [this](ui::Component&) { EdtjlExit(); };
   caption(pnl_input, "剂量单位", 310, 30);
   cbxdoseage = ui::Add<ui::ComboBox>(this, pnl_input, "cbxdoseage", {370, 30, 70, 21});
   cbxdoseage->Style = ui::ComboStyle::DropDownList;

@@ -121,6 +121,20 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   bool CheckBedStatus();
   void ShowPatientMoney(data::DataSet& patientSet, bool alwaysFromAccounts = false);
 
+  // ---- dose units and dose of the current order
+  // Rebuilds the dose-unit list: "doseage_unit" for a drug just chosen (with its defaults),
+  // "scroll" for the row the edit list moved to (captions only); other modes do nothing.
+  void InitialDataSet(const std::string& mode);
+  void MarkWardStockDrug();
+  // The dose field left: the quantities follow the dose; false when the exit is refused.
+  bool EdtjlExit();
+  // True when the quantity may stand (no limit, within it, or the doctor goes on).
+  bool UpperLimitCheck();
+  // The drug record's low-dosage flag and the item's prescription upper limit, both of the
+  // last chosen item.
+  std::string lowdosageFlag = "0";
+  int prescriptionLimit = 0;
+
   // ---- handlers
   void btnnewClick();
   void NewOrder();
@@ -165,6 +179,13 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void TakeChosenPatient();
   void FormDestroy();
   std::string CurrentRangeFilter() const;
+
+  std::string UnitName(const std::string& code);
+  void AddUnitRow(const std::string& code, double factor);
+  void AddRecordUnits(data::DataSet& drug);
+  bool OpenDrugRecord(const std::string& code, const std::string& serial);
+  void ShowUnitCaptions(const std::string& doseUnitName, const std::string& quantityUnitName);
+  void FillDoseUnitCombo();
 
   data::DataSetEvent savedActOrderScroll_;
   std::string parentGroupNo_;
