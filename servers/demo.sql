@@ -40,7 +40,7 @@ insert into zy_bed values ('0101', '0111', '05', '103', '6');
 -- Patients. An adult's id ends in "00"; a newborn shares the mother's id up to the last two
 -- digits and her bed. Bed status 5: being transferred; 6: being admitted.
 --   000100100 刘德明, bed 01: the first adult (orders 901-907, deposits 1500, charges 1234.5)
---   000100200 王淑芬, bed 02: the second adult, charges locked (orders 921-923)
+--   000100200 王淑芬, bed 02: the second adult, charges locked, public expense (orders 921-923)
 --   000100300 孙秀英, bed 03, stay 2: in transfer
 --   000100400 赵丽 and 000100401 赵丽之子, bed 04: a mother and her newborn
 --   000100500 钱志强, bed 05: in admission
@@ -49,7 +49,7 @@ insert into zy_actpatient values ('000100100', 1, 'Z0001', '刘德明', '1', '�
   '2024-05-01 10:20:00', '0101', '0111', '01', '1', '01', '自费', '01', '普通', 'I10', '高血压病', 265.5, 1234.5, -500,
   '0');
 insert into zy_actpatient values ('000100200', 1, 'Z0006', '王淑芬', '2', '女', '64岁', '1960-02-14',
-  '2024-05-04 14:00:00', '0101', '0111', '02', '1', '02', '医保', '01', '普通', 'I63', '脑梗死', 2590, 410, -500, '1');
+  '2024-05-04 14:00:00', '0101', '0111', '02', '1', '91', '公费', '01', '普通', 'I63', '脑梗死', 2590, 410, -500, '1');
 insert into zy_actpatient values ('000100300', 2, 'Z0002', '孙秀英', '2', '女', '71岁', '1953-07-02',
   '2024-05-03 15:00:00', '0101', '0111', '03', '5', '02', '医保', '01', '普通', 'J18', '肺炎', 300, 700, -500, '0');
 insert into zy_actpatient values ('000100400', 1, 'Z0004', '赵丽', '2', '女', '29岁', '1995-03-08',
@@ -137,16 +137,16 @@ insert into yp_stock values ('1014', 'Y0001', '01', 24);
 insert into yp_stock values ('1014', 'Y0005', '01', 60);
 insert into yp_stock values ('1015', 'Y0008', '01', 12);
 
-insert into yz_order_item values ('Z0001', '一级护理', '2', 'YJHL', 'YJHL', '0', '15元/日', '一级护理', '0111', null, '0');
-insert into yz_order_item values ('Z0002', '二级护理', '2', 'EJHL', 'EJHL', '0', '10元/日', '二级护理', '0111', null, '0');
+insert into yz_order_item values ('Z0001', '一级护理', '2', 'YJHL', 'YJHL', '0', '15', '一级护理', '0111', null, '0');
+insert into yz_order_item values ('Z0002', '二级护理', '2', 'EJHL', 'EJHL', '0', '10', '二级护理', '0111', null, '0');
 insert into yz_order_item values ('Z0003', '低盐低脂饮食', '2', 'DYDZYS', 'DYDZ', '0', '', '低盐低脂饮食', '0111', null, '0');
-insert into yz_order_item values ('Z0004', '血常规', '3', 'XCG', 'XCG', '0', '20元', '血常规检查', '0401', null, '0');
-insert into yz_order_item values ('Z0005', '心电图', '3', 'XDT', 'XDT', '0', '35元', '十二导联心电图', '0402', null, '0');
+insert into yz_order_item values ('Z0004', '血常规', '3', 'XCG', 'XCG', '0', '20', '血常规检查', '0401', null, '0');
+insert into yz_order_item values ('Z0005', '心电图', '3', 'XDT', 'XDT', '0', '35', '十二导联心电图', '0402', null, '0');
 insert into yz_order_item values ('Z0006', '停止所有长期医嘱', '5', 'TZSYCQYZ', 'TZCQ', '1', '', '停长期医嘱', '0111', null, '0');
 insert into yz_order_item values ('Z0007', '转科', '5', 'ZK', 'ZK', '2', '', '转科', '0111', null, '0');
 insert into yz_order_item values ('Z0008', '出院', '5', 'CY', 'CY', '3', '', '出院', '0111', null, '0');
-insert into yz_order_item values ('S0001', '阑尾切除术', '9', 'LWQCS', 'LWQC', '0', '800元', '阑尾切除术', '0311', null, '1');
-insert into yz_order_item values ('S0002', '胆囊切除术', '9', 'DNQCS', 'DNQC', '0', '1500元', '胆囊切除术', '0311', null, '1');
+insert into yz_order_item values ('S0001', '阑尾切除术', '9', 'LWQCS', 'LWQC', '0', '800', '阑尾切除术', '0311', null, '1');
+insert into yz_order_item values ('S0002', '胆囊切除术', '9', 'DNQCS', 'DNQC', '0', '1500', '胆囊切除术', '0311', null, '1');
 
 insert into yz_frequency values ('ONCE', '一次', 'YC', 'ONCE', 1, '0', 1);
 insert into yz_frequency values ('ST', '立即', 'LJ', 'ST', 1, '0', 2);
@@ -182,3 +182,10 @@ insert into yz_order_no values ('new1', 5000);
 
 -- The entry window's arrangement on the demo workstation: the patient banner shows.
 insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visible=True');
+
+-- Choosing items: an add-information text for the ceftriaxone injection (shown when a
+-- workstation switches add_information on), the same injection in the admixture centre's
+-- store, and 王淑芬 is under a public-expense scheme (responce_type beginning with "9"): she is
+-- asked whether a drug with indications is given for one of them.
+insert into yz_addinform values ('Y0002', '01', '头孢类药物使用前须做皮试');
+insert into yp_stock values ('1017', 'Y0002', '01', 50);

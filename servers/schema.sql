@@ -110,6 +110,11 @@ create table if not exists yz_configure (
 create table if not exists yz_order_no (
   kind varchar(10) primary key, last_no integer not null);
 
+-- Answers a test wants GetOrdercode to give next, in seq order, before it counts again (a
+-- database whose number table is broken answers 0 or null). Each answer is used once.
+create table if not exists yz_order_no_script (
+  kind varchar(10) not null, seq integer not null, answer integer, primary key (kind, seq));
+
 create table if not exists ovhk_authorize (
   id integer primary key autoincrement, request_opera varchar(10), request_time datetime, auth_doctor varchar(10),
   order_class char(1), order_flag char(1), begin_time datetime, end_time datetime, deleted_flag char(1));

@@ -84,7 +84,15 @@ ServerDef ConfigServer() {
   };
   s.methods["getordercode"] = [](Instance& in, VariantArray& a) {
     NeedArgs("GetOrdercode", a, 1);
-    return NextOrderNumbers(in, text::Trim(a[0].ToString()), 1);
+    std::string kind = text::Trim(a[0].ToString());
+    data::DataPacket scripted = in.db->Query(
+        "select seq, answer from yz_order_no_script where kind = ?1 order by seq limit 1", {Variant(kind)});
+    if (!scripted.rows.empty()) {
+      in.db->Exec("delete from yz_order_no_script where kind = ?1 and seq = ?2",
+                  {Variant(kind), scripted.rows[0].values[0]});
+      return scripted.rows[0].values[1];
+    }
+    return NextOrderNumbers(in, kind, 1);
   };
   s.methods["getmulordercode"] = [](Instance& in, VariantArray& a) {
     NeedArgs("GetMulOrdercode", a, 2);

@@ -226,6 +226,21 @@ void TfrmMainInput::BuildEditPage() {
   caption(pnl_input, "医嘱名称", 4, 4);
   std::tie(edtyzname, grd_order) = lookup("edtyzname", "lookup_order", 118, dm.dts_order_zd, "grd_order", {70, 4, 260, 21});
   grd_order->SetExtendFormOnCreate(true);
+  edtyzname->KeyField = "order_code";
+  edtyzname->ListField = "lookup_order";
+  edtyzname->LookUpKeyField = "医嘱码";
+  edtyzname->LookUpResultField = "医嘱名";
+  edtyzname->ColumnWidth = "170,100,45,230,100,60";
+  // The pharmacies the list offers: "%" (every one) until the store choice sets them.
+  for (const char* p : {"yp_zy", "yp_zc", "yp_dsy", "yp_kf", "yp_cydy"})
+    edtyzname->Params.Add(data::Param(p, data::FieldType::String, Variant("%")));
+  edtyzname->OnAfterCreate = [this](ui::Component&) {
+    const auto& st = Session().settings;
+    SetPharmacyParams(st.yp_zy, st.yp_zc, st.yp_dsy, st.yp_kf, st.yp_zy);
+  };
+  edtyzname->OnEnter = [this](ui::Component&) { rgp_group_noClick(); };
+  edtyzname->OnDBEditEnter = [this](ui::Component&) { EdtyznameDBEditEnter(); };
+  edtyzname->OnExit = [this](ui::Component&) { edtyznameExit(); };
   caption(pnl_input, "执行频率", 340, 4);
   edt_frequency = lookup("edt_frequency", "lookup_frequency", 132, dts_zd, "grd_frequency", {404, 4, 100, 21}).first;
   caption(pnl_input, "药品规格", 4, 30);
@@ -254,6 +269,7 @@ void TfrmMainInput::BuildEditPage() {
   edt_doctor = lookup("edt_doctor", "lookup_doctor", 8, dts_zd, "grd_doctor", {70, 82, 100, 21}).first;
   edt_doctor->SetEnabled(false);
   edt_doctor->OnExit = [this](ui::Component&) { edt_doctorExit(); };
+  edt_doctor->OnDBEditEnter = [this](ui::Component&) { Edt_doctorDBEditEnter(); };
   caption(pnl_input, "开始时间", 180, 82);
   edt_starttime = bound(pnl_input, "edt_starttime", "start_time", {240, 82, 130, 21});
   caption(pnl_input, "停止时间", 380, 82);
@@ -303,6 +319,7 @@ void TfrmMainInput::BuildEditPage() {
   chkEmergency = flag("chkEmergency", "emergency_flag", "抢救", 100);
   chkInfant = flag("chkInfant", "infant_flag", "婴儿", 148);
   chkCydy = ui::Add<ui::CheckBox>(this, GroupBox4, "chkCydy", {196, 8, 60, 16}, "出院带药");
+  chkCydy->OnClick = [this](ui::Component&) { chkCydyClick(); };
 
   GroupBox1 = ui::Add<ui::GroupBox>(this, pnl_input, "GroupBox1", {4, 156, 440, 20});
   auto signer = [&](const char* name, const char* field, const char* text, int left) {
@@ -324,6 +341,7 @@ void TfrmMainInput::BuildEditPage() {
   rgp_group_no->Items = {"门诊", "配置", "其它"};
   rgp_group_no->Columns = 3;
   rgp_group_no->SetItemIndex(2);
+  rgp_group_no->OnClick = [this](ui::Component&) { rgp_group_noClick(); };
 
   Panel4 = AddOn<ui::Panel>(this, tabYzEdit, "Panel4", {0, 176, 700, 26}, ui::Align::Top);
   auto legend = [&](ui::Shape** shape, const char* name, const char* text, int left) {
@@ -505,6 +523,7 @@ void TfrmMainInput::FormCreate() {
   dm.cds_exclusive_code->Open();
   dm.cds_yz_configure->Open();
   if (data::Field* f = dm.cds_yz_configure->FindField("stop_confirm")) stop_confirm = f->AsString();
+  orderingDoctor = s.user_code;
   // 9. Scroll reactions and flags.
   savedActOrderScroll_ = dm.cdsActOrder->AfterScroll;
   state.scrollFollow = true;

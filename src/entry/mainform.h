@@ -135,6 +135,29 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   std::string lowdosageFlag = "0";
   int prescriptionLimit = 0;
 
+  // ---- choosing the item (the order name's list, the pharmacy it offers, the insertion)
+  void rgp_group_noClick();
+  void chkCydyClick();
+  // A list row confirmed in the order name: the current row becomes an order of that item.
+  // A refused right ends it with Abort (after its box), so the name field stays.
+  void EdtyznameDBEditEnter();
+  void edtyznameExit();
+  void Edt_doctorDBEditEnter();
+  // The order and start time texts before an item is inserted.
+  void RefreshTimeTexts();
+  // The operation dialog for an operation item: the composed order name, empty when abandoned.
+  std::string ComposeOperationText(const std::string& itemName);
+  // A group template chosen as the item.
+  void InsertGroupTemplate();
+  // The orders an exclusive item stops.
+  void ExclusiveProcessing();
+  // The doctor new orders are written for, the server time of the last insertion, the
+  // configuration's expensive-item switch, and what the last insertion made.
+  std::string orderingDoctor;
+  DateTime serverTime;
+  std::string suprice_flag, operationText, itemDescription;
+  int64_t insertionOrderNo = 0;
+
   // ---- handlers
   void btnnewClick();
   void NewOrder();
@@ -180,6 +203,24 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void FormDestroy();
   std::string CurrentRangeFilter() const;
 
+  void SetPharmacyParams(const std::string& zy, const std::string& zc, const std::string& dsy, const std::string& kf,
+                         const std::string& cydy);
+  std::string PaySelfFor(const std::string& expensive) const;
+  void FillCommonFlags(data::DataSet& a, const std::string& expensive);
+  bool NumberNewRow(data::DataSet& a, const std::string& type, const std::string& expensive);
+  void RefillExistingRow(data::DataSet& a, const std::string& type, const std::string& expensive);
+  [[noreturn]] void Refuse(const std::string& text);
+  void InsertOrdinary(data::DataSet& a, data::DataSet& item, const std::string& name, const std::string& code,
+                      const std::string& type, const std::string& exclusive, const std::string& store,
+                      const std::string& expensive, const std::string& poison, const std::string& serial,
+                      const std::string& description);
+  bool InsertOperation(data::DataSet& a, data::DataSet& item, const std::string& name, const std::string& code,
+                       const std::string& type, const std::string& exclusive, const std::string& store,
+                       const std::string& expensive, const std::string& description);
+  void PriceDescription(data::DataSet& a, data::DataSet& item, const std::string& code);
+  void SetTimeField(data::DataSet& a, const char* field, const std::string& textValue);
+  std::string CurrentPatientWard() const;
+  void RefreshLookupNames();
   std::string UnitName(const std::string& code);
   void AddUnitRow(const std::string& code, double factor);
   void AddRecordUnits(data::DataSet& drug);

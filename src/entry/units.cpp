@@ -97,7 +97,11 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
     a.FieldByName("mini_unit").SetAsString(mini);
     a.FieldByName("drug_specification").SetValue(drug.FieldByName("specification").Value());
     lowdosageFlag = drug.FieldByName("lowdosage_flag").AsString();
-    a.FieldByName("self_buy").SetAsString(lowdosageFlag == "1" ? "4" : "0");
+    // A ward-stock item ("d") stays on the ward's account unless its quantity may be
+    // fractional.
+    if (lowdosageFlag == "1") a.FieldByName("self_buy").SetAsString("4");
+    else if (text::Trim(a.FieldByName("order_type").AsString()) != "d") a.FieldByName("self_buy").SetAsString("0");
+    else a.FieldByName("self_buy").SetAsString("3");
     MarkWardStockDrug();
     EnsureEditing(a);
     a.FieldByName("drug_occ").SetAsFloat(1);
