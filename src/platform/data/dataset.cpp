@@ -1118,6 +1118,33 @@ DataPacket DataSet::Data() const {
   return impl_->MakePacket();
 }
 
+DataPacket DataSet::ViewData(int* current) const {
+  auto& im = *impl_;
+  DataPacket p = im.MakePacketColumns();
+  *current = -1;
+  auto add = [&](const Row& r) {
+    PacketRow pr;
+    pr.values = im.DataValues(r);
+    p.rows.push_back(std::move(pr));
+  };
+  auto addBuffer = [&] {
+    *current = static_cast<int>(p.rows.size());
+    add(im.buf);
+  };
+  for (int i = 0; i < static_cast<int>(im.view.size()); ++i) {
+    Row* r = im.view[i];
+    if (state_ == DataSetState::Insert && r == im.insertBefore) addBuffer();
+    if (state_ == DataSetState::Edit && i == im.cur) {
+      addBuffer();
+      continue;
+    }
+    if (i == im.cur && *current < 0 && state_ != DataSetState::Insert) *current = static_cast<int>(p.rows.size());
+    add(*r);
+  }
+  if (state_ == DataSetState::Insert && *current < 0) addBuffer();
+  return p;
+}
+
 void DataSet::SetData(const DataPacket& packet) {
   auto& im = *impl_;
   if (!Active()) {
