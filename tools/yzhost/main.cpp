@@ -262,9 +262,6 @@ int Main(int argc, char** argv) {
   }
   if (out) std::fprintf(out, "passed: %d check(s) in %zu script(s)\n", runner.Checks(), scripts.size());
   if (out && o.keep) std::fprintf(out, "the working directory is kept: %s\n", workdir.c_str());
-  if (out && o.scripts.empty() && !o.keep && o.workdir.empty())
-    std::fprintf(out, "(the working directory was removed; yzhost --keep keeps it for a look at omra.ini and "
-                      "the demo database)\n");
   return kPassed;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -275,6 +276,15 @@ struct LineReader {
     st.hasMatch = true;
     return ReadMatch(toks, first + i, st.match, error, allowRegex);
   }
+  // A regular expression that must compile.
+  bool Pattern(const std::string& p) {
+    try {
+      std::regex re(p);
+      return true;
+    } catch (const std::regex_error& e) {
+      return Error("bad pattern " + Quoted(p) + ": " + e.what());
+    }
+  }
   // An export line may end "fails = \"reason\"" or "fails ~ \"pattern\"": the export is
   // expected to fail with that reason. Reads it and leaves the arguments before it.
   bool Fails() {
@@ -328,6 +338,18 @@ const std::vector<Verb>& Words::Table() {
   using L = LineReader;
   // Words without arguments.
   static const auto none = [](L& l) { return l.Want(0); };
+  // SECTION KEY
+  static const auto sectionAndKey = [](L& l) {
+    if (!l.Want(2)) return false;
+    l.st.args = {l.Arg(0).text, l.Arg(1).text};
+    return true;
+  };
+  // WINDOW.CONTROL "text"
+  static const auto controlAndText = [](L& l) {
+    if (!l.Want(2) || !l.Control(0)) return false;
+    l.st.args.push_back(l.Arg(1).text);
+    return true;
+  };
   static const std::vector<Verb> table = {
       // Setting up
       {"say", "say \"text\"",
@@ -509,20 +531,12 @@ const std::vector<Verb>& Words::Table() {
       {"focus", "focus WINDOW.CONTROL", [](L& l) { return l.Want(1) && l.Control(0); },
        [](R& r, const S& st) { return r.Ok(st, r.m_.focus(st.args[0].c_str(), st.args[1].c_str())); }},
       {"settext", "settext WINDOW.CONTROL \"text\"",
-       [](L& l) {
-         if (!l.Want(2) || !l.Control(0)) return false;
-         l.st.args.push_back(l.Arg(1).text);
-         return true;
-       },
+       controlAndText,
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.set_text(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
        }},
       {"type", "type WINDOW.CONTROL \"text\"",
-       [](L& l) {
-         if (!l.Want(2) || !l.Control(0)) return false;
-         l.st.args.push_back(l.Arg(1).text);
-         return true;
-       },
+       controlAndText,
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.type(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
        }},
@@ -552,11 +566,7 @@ const std::vector<Verb>& Words::Table() {
        },
        [](R& r, const S& st) { return r.Ok(st, r.m_.menu(st.args[0].c_str(), st.args[1].c_str())); }},
       {"popup", "popup WINDOW.CONTROL \"caption|sub-caption\"",
-       [](L& l) {
-         if (!l.Want(2) || !l.Control(0)) return false;
-         l.st.args.push_back(l.Arg(1).text);
-         return true;
-       },
+       controlAndText,
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.popup(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
        }},
@@ -730,13 +740,7 @@ const std::vector<Verb>& Words::Table() {
            if (i >= l.Count() || (!l.Arg(i).quoted && (l.Arg(i).Is("icon") || l.Arg(i).Is("buttons"))))
              return l.Error("usage: " + l.usage);
            out = l.Arg(i++).text;
-           if (!regex) return true;
-           try {
-             std::regex re(out);
-           } catch (const std::regex_error& e) {
-             return l.Error("bad pattern " + Quoted(out) + ": " + e.what());
-           }
-           return true;
+           return !regex || l.Pattern(out);
          };
          std::string caption;
          bool captionRegex = false;
@@ -853,13 +857,7 @@ const std::vector<Verb>& Words::Table() {
          for (size_t i = 0; i < l.Count(); ++i) {
            bool regex = l.Arg(i).Is("~");
            if (regex && ++i >= l.Count()) return l.Error("a pattern is missing after ~; usage: " + l.usage);
-           if (regex) {
-             try {
-               std::regex re(l.Arg(i).text);
-             } catch (const std::regex_error& e) {
-               return l.Error("bad pattern " + Quoted(l.Arg(i).text) + ": " + e.what());
-             }
-           }
+           if (regex && !l.Pattern(l.Arg(i).text)) return false;
            l.st.args.push_back(regex ? "~" : "=");
            l.st.args.push_back(l.Arg(i).text);
          }
@@ -867,11 +865,7 @@ const std::vector<Verb>& Words::Table() {
        },
        [](R& r, const S& st) { return r.ExpectOrder(st); }},
       {"expect-noini", "expect noini SECTION KEY",
-       [](L& l) {
-         if (!l.Want(2)) return false;
-         l.st.args = {l.Arg(0).text, l.Arg(1).text};
-         return true;
-       },
+       sectionAndKey,
        [](R& r, const S& st) {
          std::string value, spelling;
          if (!FindIniKey("omra.ini", st.args[0], st.args[1], value, spelling)) return r.Pass(st);
@@ -879,11 +873,7 @@ const std::vector<Verb>& Words::Table() {
                                         "] of omra.ini, found " + spelling + "=" + value);
        }},
       {"expect-inikey", "expect inikey SECTION KEY  (the key is spelled exactly so)",
-       [](L& l) {
-         if (!l.Want(2)) return false;
-         l.st.args = {l.Arg(0).text, l.Arg(1).text};
-         return true;
-       },
+       sectionAndKey,
        [](R& r, const S& st) {
          std::string value, spelling;
          if (!FindIniKey("omra.ini", st.args[0], st.args[1], value, spelling))
@@ -1270,7 +1260,11 @@ std::string Runner::UncheckedBox(int* index) const {
     auto f = SplitTabs(b ? b : "");
     f.resize(std::max<size_t>(f.size(), 6));
     *index = i;
-    std::string how = f[5] == "unexpected" ? "unexpected: no answer was queued" : "answered " + f[4];
+    static const std::map<std::string, std::string> answers = {{"1", "OK"}, {"2", "Cancel"}, {"6", "Yes"}, {"7", "No"}};
+    auto answer = answers.find(f[4]);
+    std::string how = f[5] == "unexpected"       ? "unexpected: no answer was queued"
+                      : answer != answers.end() ? "answered " + answer->second
+                                                : "answered " + f[4];
     return Quoted(f[0]) + " " + Quoted(f[1]) + " (icon " + f[2] + ", " + how + ")";
   }
   return "";

@@ -1120,11 +1120,21 @@ DataPacket DataSet::Data() const {
 
 DataPacket DataSet::ViewData(int* current) const {
   auto& im = *impl_;
-  DataPacket p = im.MakePacketColumns();
+  // Every field a grid may show: data fields, lookups (looked up now) and calculated fields
+  // (as last calculated).
+  DataPacket p;
+  for (const auto& f : im.fields)
+    if (f->Kind() != FieldKind::InternalCalc)
+      p.columns.push_back(PacketColumn{f->FieldName(), f->DataType(), f->Size(), f->Required(), f->ReadOnly(), false});
   *current = -1;
   auto add = [&](const Row& r) {
+    Row copy = r;
     PacketRow pr;
-    pr.values = im.DataValues(r);
+    for (size_t i = 0; i < im.fields.size(); ++i) {
+      const Field& f = *im.fields[i];
+      if (f.Kind() == FieldKind::InternalCalc) continue;
+      pr.values.push_back(f.Kind() == FieldKind::Lookup ? im.LookupValue(f, &copy) : copy.v[i]);
+    }
     p.rows.push_back(std::move(pr));
   };
   auto addBuffer = [&] {
