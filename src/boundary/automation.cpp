@@ -86,6 +86,9 @@ ui::Form& FindWindow(const std::string& name) {
   auto all = Windows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (text::SameText((*it)->Name(), name)) return **it;
+  // Windows whose exports exist but that the module does not build yet.
+  if (text::SameText(name, "frm_groupyz_input"))
+    throw Error("No window named '" + name + "' is open: the group-template window is not built yet in this module");
   throw Error("No window named '" + name + "' is open");
 }
 
