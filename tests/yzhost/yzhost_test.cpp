@@ -330,7 +330,7 @@ TEST(YzhostReal, TheBundledDemoRunsOnAFreshDirectory) {
   RunResult r = Yzhost("", YZHOST_REAL_LIB);
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("The demo is done"), std::string::npos);
-  EXPECT_NE(r.out.find("yzhost --keep keeps it"), std::string::npos);
+  EXPECT_NE(r.out.find("unless\nyzhost was started with --keep"), std::string::npos) << r.out;
 }
 
 // A dataset dump shows the rows as the window does: the row being edited with the value the
