@@ -35,8 +35,9 @@ YZAUTO_API const char* yzauto_last_error(void);
 /* Replaces the clock by a manual one set to "yyyy-mm-dd hh:nn:ss" (it then moves only with
  * yzauto_advance). */
 YZAUTO_API int yzauto_set_time(const char* datetime);
-/* Moves the manual clock on and fires the timers that fall due, in order. */
-YZAUTO_API int yzauto_advance(int milliseconds);
+/* Moves the manual clock on and fires the timers that fall due, in order. The clock goes no
+ * further than 9999-12-31 23:59:59: a longer step fails naming the most it can go. */
+YZAUTO_API int yzauto_advance(int64_t milliseconds);
 /* Runs pending posted work (what the window system would do between events). */
 YZAUTO_API int yzauto_process_messages(void);
 /* Runs SQL on the reference database of the embedded servers (fixture rows, checks). The
@@ -62,13 +63,23 @@ YZAUTO_API int yzauto_click(const char* window, const char* control);
 YZAUTO_API int yzauto_dblclick(const char* window, const char* control);
 /* Clicks a menu item by component name or by caption path ("打印|长期医嘱单"). */
 YZAUTO_API int yzauto_menu(const char* window, const char* item);
+/* Right-clicks a control (its popup menu opens, or the nearest parent's) and chooses an item
+ * of that menu by caption path ("行数|50") or component name. Fails when the control has no
+ * popup menu or the menu no such enabled item (the failure lists the menu's captions). */
+YZAUTO_API int yzauto_popup(const char* window, const char* control, const char* item);
 /* Grid work: moves a data grid to a row (1-based) and column (0-based) as a cell click. */
 YZAUTO_API int yzauto_grid_cell(const char* window, const char* grid, int row, int column);
 
 /* --- reading what is shown ---------------------------------------------------------------- */
 /* A property of a window (control "") or control, by name, as text. NULL on failure. */
 YZAUTO_API const char* yzauto_get(const char* window, const char* control, const char* property);
+/* Sets a property by name from text; a value the property cannot take ("abc" for a width,
+ * "maybe" for a boolean) fails naming the property and the value. */
 YZAUTO_API int yzauto_set(const char* window, const char* control, const char* property, const char* value);
+/* Sets a property of the window named `window` when it is next created, after it is built and
+ * before its creation handlers run (a window's Tag as its host sets it). Stays for every later
+ * creation of that window; value NULL forgets the preset. */
+YZAUTO_API int yzauto_preset(const char* window, const char* property, const char* value);
 /* What a data grid shows, as drawn (the grid paints first). Rows count from 1 (the first visible
  * row), columns from 0. A cell answers "text\tbackground\tfont colour\timage index" (colours
  * as "clRed" or "$00BBGGRR", image -1 when none); column -1 answers the row's cell texts joined

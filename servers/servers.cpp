@@ -240,6 +240,17 @@ const ServerMap& Servers() {
   return servers;
 }
 
+}  // namespace
+
+bool KnowsCallName(const std::string& name) {
+  std::string key = text::Lower(name);
+  for (const auto& [progId, server] : Servers())
+    if (server.providers.count(key) || server.methods.count(key)) return true;
+  return false;
+}
+
+namespace {
+
 class EmbeddedServer : public remote::ServerInstance {
  public:
   EmbeddedServer(std::shared_ptr<Database> db, const ServerDef& def, std::string progId) : def_(def) {

@@ -14,6 +14,9 @@ void InstallEmbeddedServers();
 // The database of a location (a file path, or ":memory:"), opened on first use and kept for
 // the process; created with the schema and demo ward when new.
 std::shared_ptr<Database> DatabaseAt(const std::string& location);
+// Whether some embedded server offers a provider or a method of this name (any case).
+bool KnowsCallName(const std::string& name);
+
 // Forgets every open database (an in-memory one starts fresh at its next use).
 void CloseDatabases();
 

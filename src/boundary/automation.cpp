@@ -23,6 +23,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "remote/callrecord.h"
+#include "remote/catalogue.h"
 #include "remote/transport.h"
 #include "servers/database.h"
 #include "servers/servers.h"
@@ -85,6 +86,9 @@ ui::Form& FindWindow(const std::string& name) {
   auto all = Windows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (text::SameText((*it)->Name(), name)) return **it;
+  // Windows whose exports exist but that the module does not build yet.
+  if (text::SameText(name, "frm_groupyz_input"))
+    throw Error("No window named '" + name + "' is open: the group-template window is not built yet in this module");
   throw Error("No window named '" + name + "' is open");
 }
 
@@ -337,9 +341,23 @@ void ComponentText(const ui::Component& c, int depth, std::string& out) {
   for (int i = 0; i < c.ComponentCount(); ++i) ComponentText(*c.Components(i), depth + 1, out);
 }
 
+const char* StateName(data::DataSetState s) {
+  switch (s) {
+    case data::DataSetState::Browse: return "browse";
+    case data::DataSetState::Edit: return "edit";
+    case data::DataSetState::Insert: return "insert";
+    case data::DataSetState::CalcFields: return "calcfields";
+    default: return "inactive";
+  }
+}
+
+// A dataset's rows as a grid over it shows them, the row being edited or inserted as its
+// fields hold it now; the current row is marked with its state.
 std::string DataSetDump(data::DataSet& ds, bool json) {
   if (!ds.Active()) throw Error("The dataset '" + ds.Name + "' is closed");
-  data::DataPacket p = ds.Data();
+  int current = -1;
+  data::DataPacket p = ds.ViewData(&current);
+  const std::string state = StateName(ds.State());
   if (json) {
     nlohmann::json rows = nlohmann::json::array();
     for (auto& r : p.rows) {
@@ -348,15 +366,24 @@ std::string DataSetDump(data::DataSet& ds, bool json) {
         row[p.columns[i].name] = r.values[i].IsNull() ? nlohmann::json(nullptr) : nlohmann::json(r.values[i].ToString());
       rows.push_back(row);
     }
-    return rows.dump(2);
+    nlohmann::json out = {{"state", state},
+                          {"current", current < 0 ? nlohmann::json(nullptr) : nlohmann::json(current + 1)},
+                          {"changes", ds.ChangeCount()},
+                          {"rows", rows}};
+    return out.dump(2);
   }
+  std::string out = "# " + std::to_string(p.rows.size()) + " rows, state " + state + ", " +
+                    std::to_string(ds.ChangeCount()) + " changes" +
+                    (current < 0 ? std::string() : ", current row " + std::to_string(current + 1)) + "\n";
   std::vector<std::string> header;
   for (auto& c : p.columns) header.push_back(c.name);
-  std::string out = text::Join(header, "|") + "\n";
-  for (auto& r : p.rows) {
+  out += text::Join(header, "|") + "\n";
+  for (size_t i = 0; i < p.rows.size(); ++i) {
     std::vector<std::string> cells;
-    for (auto& v : r.values) cells.push_back(v.IsNull() ? "null" : v.ToString());
-    out += text::Join(cells, "|") + "\n";
+    for (auto& v : p.rows[i].values) cells.push_back(v.IsNull() ? "null" : v.ToString());
+    out += text::Join(cells, "|");
+    if (static_cast<int>(i) == current) out += "    <- current (" + state + ")";
+    out += "\n";
   }
   return out;
 }
@@ -397,12 +424,20 @@ YZAUTO_API int yzauto_set_time(const char* datetime) {
   });
 }
 
-YZAUTO_API int yzauto_advance(int milliseconds) {
+YZAUTO_API int yzauto_advance(int64_t milliseconds) {
   return Run([&] {
+    if (milliseconds < 0) throw Error("The clock cannot go back");
     if (!g_clock) {
       g_clock = std::make_unique<ManualClock>(GetClock().Now());
       SetClock(g_clock.get());
     }
+    // Dates end with the year 9999: the clock goes no further.
+    const DateTime last = DateTime::FromParts(9999, 12, 31, 23, 59, 59);
+    double maxMs = (last - GetClock().Now()) * 86400000.0;
+    if (static_cast<double>(milliseconds) > maxMs)
+      throw Error("Advancing " + std::to_string(milliseconds) + " ms would take the clock past " + last.ToString() +
+                  " (at most " + std::to_string(static_cast<int64_t>(maxMs)) + " ms from " +
+                  GetClock().Now().ToString() + ")");
     ui::App().Advance(milliseconds);
   });
 }
@@ -570,7 +605,55 @@ YZAUTO_API const char* yzauto_get(const char* window, const char* control, const
 YZAUTO_API int yzauto_set(const char* window, const char* control, const char* property, const char* value) {
   return Run([&] {
     auto [c, name] = FindProperty(FindWindow(Str(window)), Str(control), Str(property));
-    ui::App().Guard([&] { c->SetProperty(name, Str(value)); });
+    // A value the property cannot take is the script's mistake, not the module's: it fails
+    // the call. What the change then runs (handlers, their boxes) is the module's.
+    std::string refused;
+    ui::App().Guard([&] {
+      try {
+        c->SetProperty(name, Str(value));
+      } catch (const ConvertError& e) {
+        refused = e.what();
+      }
+    });
+    if (!refused.empty())
+      throw Error("Property " + name + " of " + c->Name() + " cannot take \"" + Str(value) + "\": " + refused);
+  });
+}
+
+YZAUTO_API int yzauto_preset(const char* window, const char* property, const char* value) {
+  return Run([&] {
+    if (Str(window).empty() || Str(property).empty()) throw Error("A preset names a window and a property");
+    if (!value) ui::App().ForgetPreset(Str(window), Str(property));
+    else ui::App().Preset(Str(window), Str(property), value);
+  });
+}
+
+YZAUTO_API int yzauto_popup(const char* window, const char* control, const char* item) {
+  return Run([&] {
+    auto& w = FindWindow(Str(window));
+    auto& ctl = As<ui::Control>(FindIn(w, Str(control)), "a control");
+    ui::PopupMenu* menu = nullptr;
+    for (ui::Control* p = &ctl; p && !menu; p = p->Parent())
+      if (ui::PopupMenu* m = p->GetPopupMenu(); m && m->AutoPopup) menu = m;
+    if (!menu) throw Error("'" + ctl.Name() + "' has no popup menu");
+    if (!ui::user::RightClick(ctl) || !menu->IsOpen())
+      throw Error("The popup menu of '" + ctl.Name() + "' did not open");
+    auto path = text::Split(Str(item), '|');
+    ui::MenuItem* found = FindMenuItem(menu->Items(), path, 0);
+    if (!found) {
+      menu->Dismiss();
+      std::vector<std::string> captions;
+      for (int i = 0; i < menu->Items().Count(); ++i)
+        if (!menu->Items().Items(i)->IsSeparator())
+          captions.push_back(text::ReplaceAll(menu->Items().Items(i)->Caption, "&", ""));
+      throw Error("The popup menu of '" + ctl.Name() + "' has no item '" + Str(item) + "' (it has: " +
+                  text::Join(captions, ", ") + ")");
+    }
+    if (!found->Enabled() || !found->Visible()) {
+      menu->Dismiss();
+      throw Error("The item '" + Str(item) + "' of the popup menu of '" + ctl.Name() + "' is disabled or hidden");
+    }
+    ui::App().Guard([&] { menu->ChooseItem(found); });
   });
 }
 
@@ -688,6 +771,14 @@ YZAUTO_API int yzauto_clear_calls(void) {
 
 YZAUTO_API int yzauto_fail_call(const char* name, const char* text) {
   return Run([&] {
+    // A name no call can carry would never fire: a mistyped name is refused.
+    std::string n = Str(name);
+    bool known = text::SameText(n, "Connect") || servers::KnowsCallName(n);
+    for (auto& server : remote::Catalogue())
+      for (auto* list : {&server.providers, &server.methods})
+        for (auto& x : *list) known = known || text::SameText(x, n);
+    if (!known)
+      throw Error("No server has a provider or method named '" + n + "' (nor is it Connect): the fault would never fire");
     if (!text || !*text) remote::ClearFault(Str(name));
     else remote::SetFault(Str(name), Str(text));
   });

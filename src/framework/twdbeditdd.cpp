@@ -382,7 +382,11 @@ void TtwDBEditDD::FocusEnter() {
 }
 
 void TtwDBEditDD::FocusExit() {
-  if (grid_ && grid_->TakeMouseFocusing()) return;  // the user is picking from the list
+  // The focus going into the list (a mouse press, a key, a script) is the user picking from
+  // it, not leaving the edit.
+  ui::Form* form = GetParentForm();
+  bool intoList = grid_ && form && form->FocusTarget() == grid_;
+  if (grid_ && (grid_->TakeMouseFocusing() || intoList)) return;
   if (!hooked_) return;
   if (ShowsKeyField() && pending_) SetKeyNull();
   if (!ListField().empty()) SetDataField(ListField);

@@ -106,6 +106,16 @@ TEST(VariantTest, Conversions) {
   EXPECT_LT(Variant::Compare(Variant("abc"), Variant("ABD"), true), 0);
 }
 
+// The text form of the call record: a quote inside a text is doubled, so that 'A''B%' cannot be
+// read as a text that ends after A (it once read 'A'B%').
+TEST(VariantTest, DebugTextDoublesQuotesInside) {
+  EXPECT_EQ(Variant("A'B%").Debug(), "'A''B%'");
+  EXPECT_EQ(Variant("'").Debug(), "''''");
+  EXPECT_EQ(Variant("").Debug(), "''");
+  EXPECT_EQ(Variant().Debug(), "null");
+  EXPECT_EQ(Variant(12).Debug(), "12");
+}
+
 TEST(ClockTest, ManualClockMovesBoth) {
   ManualClock c(DateTime::FromParts(2024, 5, 6, 23, 59, 59));
   SetClock(&c);

@@ -165,6 +165,41 @@ TEST(DataSetStates, InsertPlacesTheRowBeforeTheCurrentOne) {
   EXPECT_EQ(ds.Data().rows[1].values[0].ToInt(), 10);
 }
 
+// What a grid over the set shows: the view with the row being edited or inserted as its fields
+// hold it now, where it stands, and which row is current.
+TEST(DataSetStates, ViewDataShowsTheRowInProgress) {
+  DataSet ds;
+  ds.SetData(OrderPacket());
+  ds.SetFilter("act_order_no > 1");
+  ds.SetFiltered(true);
+  int current = -2;
+  auto ids = [&] {
+    std::vector<int> out;
+    for (auto& r : ds.ViewData(&current).rows) out.push_back(r.values[0].IsNull() ? 0 : r.values[0].ToInt());
+    return out;
+  };
+  ds.SetRecNo(2);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(current, 1);
+  ds.Edit();
+  ds["act_order_no"].SetAsInteger(30);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 30, 4, 5}));  // the edit, not the stored row
+  EXPECT_EQ(current, 1);
+  ds.Cancel();
+  ds.Insert();
+  ds["act_order_no"].SetAsInteger(10);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 10, 3, 4, 5}));  // before the row it goes before
+  EXPECT_EQ(current, 1);
+  ds.Cancel();
+  ds.Append();
+  EXPECT_EQ(ids(), (std::vector<int>{2, 3, 4, 5, 0}));
+  EXPECT_EQ(current, 4);
+  ds.Cancel();
+  ds.SetFilter("act_order_no > 99");
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(current, -1);
+}
+
 TEST(DataSetNavigation, BofEofAndBookmarks) {
   DataSet ds;
   ds.SetData(OrderPacket());

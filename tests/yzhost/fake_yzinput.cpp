@@ -259,7 +259,7 @@ int yzauto_set_time(const char* t) {
   S().clockMs = 0;
   return 0;
 }
-int yzauto_advance(int ms) {
+int yzauto_advance(int64_t ms) {
   S().clockMs += ms;
   S().session["clock_ms"] = std::to_string(S().clockMs);
   return 0;
@@ -351,6 +351,16 @@ int yzauto_menu(const char* window, const char* item) {
   if (std::string(item) != "打印|长期医嘱单" && std::string(item) != "miLongSheet")
     return Error(std::string("no menu item ") + item + " in window " + w->name);
   w->controls[""]["LastMenu"] = item;
+  return 0;
+}
+int yzauto_popup(const char* window, const char* control, const char* item) {
+  auto* c = FindControl(window, control);
+  if (!c) return -1;
+  (*c)["LastPopup"] = item;
+  return 0;
+}
+int yzauto_preset(const char* window, const char* property, const char* value) {
+  S().session[std::string("preset ") + window + "." + property] = value ? value : "";
   return 0;
 }
 const char* yzauto_grid_text(const char*, const char* grid, int, int) {

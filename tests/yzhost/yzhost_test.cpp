@@ -53,7 +53,21 @@ TEST(ScenarioParser, LinesAsATable) {
       {"expect frmConfigEdit.cbxDept.Text = \"0101  内科\"", "expect-prop", "frmConfigEdit|cbxDept|Text", "0101  内科"},
       {"expect frmConfigEdit.Caption ~ ^系统", "expect-prop", "frmConfigEdit||Caption", "^系统"},
       {"expect field w.dm.cds.order_name = x", "expect-field", "w|dm.cds|order_name", "x"},
-      {"expect box \"提示\" \"是否?\"", "expect-box", "提示", "是否?"},
+      {"expect box \"提示\" \"是否?\"", "expect-box", "提示|||", "是否?"},
+      {"expect box ~ ^提 ~ 重启 icon Warning buttons cancel,OK", "expect-box", "^提|~|warning|OK,Cancel", "重启"},
+      {"expect box \"yzinput\" \"x\" buttons No,Yes", "expect-box", "yzinput|||Yes,No", "x"},
+      {"init 000100100 1 00001 -7", "init", "000100100|1|00001"},
+      {"init 000100100 \"1 or 1=1\" 00001 fails ~ \"admission number\"", "init", "000100100|1 or 1=1|00001",
+       "admission number"},
+      {"create main fails = \"no patient\"", "create", "main", "no patient"},
+      {"advance 4294967296", "advance", ""},
+      {"popup frmLookupDemo.edtyzname \"行数|50\"", "popup", "frmLookupDemo|edtyzname|行数|50"},
+      {"preset frmMainInput.Tag 1", "preset", "frmMainInput|Tag|1"},
+      {"preset frmMainInput.Tag", "preset", "frmMainInput|Tag"},
+      {"expect column w.grd 2 Width = \"70\"", "expect-column", "w|grd", "70"},
+      {"expect order \"select 1\" ~ SetADOSQL", "expect-order", "=|select 1|~|SetADOSQL"},
+      {"expect noini user owe_limit", "expect-noini", "user|owe_limit"},
+      {"expect inikey user OWE_LIMIT", "expect-inikey", "user|OWE_LIMIT"},
       {"expect call ~ \"select .* from xt_user\"", "expect-call", "", "select .* from xt_user"},
       {"expect sql \"select 1\" = 1", "expect-sql", "select 1", "1"},
       {"expect ini user yz_frequence = \"0\"", "expect-ini", "user|yz_frequence", "0"},
@@ -79,6 +93,17 @@ TEST(ScenarioParser, LinesAsATable) {
       {"expect something", nullptr, "unknown expectation \"something\""},
       {"expect calls = many", nullptr, "must be a whole number"},
       {"sql", nullptr, "sql needs a statement"},
+      {"expect box \"提示\" \"x\" icon stop", nullptr, "unknown icon \"stop\""},
+      {"expect box \"提示\" \"x\" buttons Yes,Maybe", nullptr, "unknown buttons \"Yes,Maybe\""},
+      {"expect box \"提示\" \"x\" colour red", nullptr, "expected icon or buttons"},
+      {"expect box \"提示\" icon error", nullptr, "usage: expect box"},
+      {"init 1 2 3 four", nullptr, "the fourth argument must be a whole number"},
+      {"init 1 2 3 fails", nullptr, "expected = \"text\" or ~ \"pattern\""},
+      {"advance 99999999999999999999", nullptr, "up to 9223372036854775807"},
+      {"advance -5", nullptr, "the clock cannot go back"},
+      {"preset *.Tag 1", nullptr, "names the window"},
+      {"expect column w.grd 1 colour = x", nullptr, "expected field, title, width or visible"},
+      {"expect order ~ one", nullptr, "name at least two calls"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -209,7 +234,9 @@ TEST(YzhostRun, FailuresGiveOneClearLineAndTheirExitCode) {
       {"nocontrol.yzs", 2, "nocontrol.yzs:2: click frmConfigEdit.btnNope: no control btnNope in window frmConfigEdit\n"},
       {"modal_fail.yzs", 1, "modal_fail.yzs:4: expect frmConfigEdit.cbxDept.Text = \"0201  外科\": expected \"0201  外科\", found \"0101  内科\"\n"},
       {"modal_missing.yzs", 1, "modal_missing.yzs:1: open config: the modal window frmConfigEdit opened, but no 'modal frmConfigEdit' block follows this line\n"},
-      {"unexpected_box.yzs", 1, "unexpected_box.yzs:2: unexpected box \"提示\" \"新参数必须在重启应用程序后才生效，是否重启？\" (answered Cancel) (queue its answer with 'answer' before the line, or check it with 'expect box' after it)\n"},
+      {"unexpected_box.yzs", 1, "unexpected_box.yzs:2: box \"提示\" \"新参数必须在重启应用程序后才生效，是否重启？\" (icon warning, unexpected: no answer was queued) not checked (check it with 'expect box' after the line; a box that needs an answer also needs 'answer' before it)\n"},
+      // A box answered from the queue but never checked fails as well (it once passed).
+      {"unchecked_box.yzs", 1, "unchecked_box.yzs:3: box \"提示\" \"新参数必须在重启应用程序后才生效，是否重启？\" (icon warning, answered Cancel) not checked (check it with 'expect box' after the line; a box that needs an answer also needs 'answer' before it)\n"},
       // Scripts are all read before any runs: the malformed second script stops the first.
       {"pass.yzs malformed.yzs", 2, "malformed.yzs:3: clik frmConfigEdit.btnPost1: unknown word \"clik\" (yzhost --help lists the words)\n"},
       {"missing.yzs", 2, "yzhost: cannot read the script missing.yzs (yzhost --help shows the usage)\n"},
@@ -274,6 +301,22 @@ TEST(YzhostRun, OptionsAndTheBundledDemo) {
   EXPECT_EQ(wd.code, 0) << wd.err;
   EXPECT_EQ(Slurp(dir / "omra.ini"), "[user]\r\nhospital=0009\r\nyp_zy=1011\r\n");
   fs::remove_all(dir);
+
+  // A directory is no script (it once passed with no checks).
+  RunResult folder = Yzhost(".");
+  EXPECT_EQ(folder.code, 2);
+  EXPECT_EQ(folder.err, "yzhost: . is a directory, not a script (name its scripts: ./*.yzs) (yzhost --help shows the usage)\n");
+
+  // --keep keeps the temporary working directory and says where it is.
+  RunResult kept = Yzhost("--keep pass.yzs");
+  EXPECT_EQ(kept.code, 0) << kept.err;
+  const std::string marker = "the working directory is kept: ";
+  size_t at = kept.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << kept.out;
+  fs::path keptDir = yz::text::Trim(kept.out.substr(at + marker.size()));
+  EXPECT_TRUE(fs::exists(keptDir / "omra.ini")) << keptDir;
+  fs::remove_all(keptDir);
+  EXPECT_EQ(Yzhost("--keep --workdir /tmp/x pass.yzs").code, 2);
 }
 
 }  // namespace
@@ -287,4 +330,34 @@ TEST(YzhostReal, TheBundledDemoRunsOnAFreshDirectory) {
   RunResult r = Yzhost("", YZHOST_REAL_LIB);
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("The demo is done"), std::string::npos);
+  EXPECT_NE(r.out.find("unless\nyzhost was started with --keep"), std::string::npos) << r.out;
+}
+
+// A dataset dump shows the rows as the window does: the row being edited with the value the
+// person chose (which 'expect field' reads too; the dump once showed the stored row), lookup
+// fields looked up, and the current row marked with its state.
+TEST(YzhostReal, ADatasetDumpShowsTheEditInProgress) {
+  fs::path dir = fs::temp_directory_path() / ("yzhost-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "dump.yzs") << "init 000100100 1 00001\n"
+                                     "time 2024-05-06 09:00:00\n"
+                                     "create lookup\n"
+                                     "row frmLookupDemo.cdsOrder 2\n"
+                                     "type frmLookupDemo.edtbed \"02\"\n"
+                                     "advance 250\n"
+                                     "key frmLookupDemo.edtbed Enter\n"
+                                     "expect field frmLookupDemo.cdsOrder.bed_no = \"02\"\n"
+                                     "dump frmLookupDemo.cdsOrder\n"
+                                     "dump frmLookupDemo.cdsOrder json\n";
+  RunResult r = Yzhost("--quiet " + (dir / "dump.yzs").string(), YZHOST_REAL_LIB);
+  fs::remove_all(dir);
+  EXPECT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("# 2 rows, state edit, 2 changes, current row 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("order_code|lookup_order|frequ_code|lookup_frequency|bed_no|lookup_bed\n"
+                       "null|null|null|null|null|null\n"
+                       "null|null|null|null|02|王淑芬    <- current (edit)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"current\": 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"state\": \"edit\""), std::string::npos) << r.out;
 }

@@ -44,6 +44,7 @@ const char* kUsage =
     "                   this build tree, else next to yzhost, else the loader's search path)\n"
     "  --workdir DIR    run in DIR (created when missing; an omra.ini is written when it has\n"
     "                   none). Default: a fresh temporary directory, removed afterwards\n"
+    "  --keep           keep that temporary directory (omra.ini, yzdemo.db) and print its path\n"
     "  --quiet          print only failures and dumps\n"
     "  --check          only check the scripts' wording; the module is not loaded\n"
     "  --init P A U     the session for --dump (default: the demo patient and doctor)\n"
@@ -102,7 +103,7 @@ int UsageError(const std::string& message) {
 
 struct Options {
   std::string lib, workdir;
-  bool quiet = false, check = false, json = false;
+  bool quiet = false, check = false, json = false, keep = false;
   std::string dump;
   std::vector<std::string> init;
   std::vector<std::string> scripts;
@@ -133,6 +134,8 @@ int Main(int argc, char** argv) {
       return kPassed;
     } else if (a == "--quiet" || a == "-q") {
       o.quiet = true;
+    } else if (a == "--keep") {
+      o.keep = true;
     } else if (a == "--check") {
       o.check = true;
     } else if (a == "--json") {
@@ -154,6 +157,7 @@ int Main(int argc, char** argv) {
   if (!o.dump.empty() && !o.scripts.empty()) return UsageError("--dump runs without scripts");
   if (o.json && o.dump.empty()) return UsageError("--json goes with --dump");
   if (!o.init.empty() && o.dump.empty()) return UsageError("--init goes with --dump (scripts use the word init)");
+  if (o.keep && !o.workdir.empty()) return UsageError("--keep keeps the temporary directory; --workdir is never removed");
 
   // Every script is read and parsed before anything runs.
   std::vector<Script> scripts;
@@ -168,6 +172,10 @@ int Main(int argc, char** argv) {
     }
     for (auto& path : o.scripts) {
       std::string body, error;
+      std::error_code dirError;
+      if (fs::is_directory(path, dirError))
+        return UsageError(path + " is a directory, not a script (name its scripts: " +
+                          (fs::path(path) / "*.yzs").string() + ")");
       if (!ReadWhole(path, body)) return UsageError("cannot read the script " + path);
       scripts.emplace_back();
       if (!ParseScript(body, path, scripts.back(), error)) {
@@ -193,7 +201,8 @@ int Main(int argc, char** argv) {
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!::mkdtemp(buf.data())) return UsageError("cannot make a working directory in " + tmpl);
-    workdir = temp.path = buf.data();
+    workdir = buf.data();
+    if (!o.keep) temp.path = workdir;
   } else {
     fs::create_directories(workdir, ec);
     if (ec) return UsageError("cannot make the working directory " + workdir + ": " + ec.message());
@@ -246,9 +255,13 @@ int Main(int argc, char** argv) {
   for (auto& s : scripts) {
     if (out && scripts.size() > 1) std::fprintf(out, "== %s\n", s.file.c_str());
     int rc = runner.Run(s);
-    if (rc != kPassed) return rc;
+    if (rc != kPassed) {
+      if (o.keep) std::fprintf(stderr, "yzhost: the working directory is kept: %s\n", workdir.c_str());
+      return rc;
+    }
   }
   if (out) std::fprintf(out, "passed: %d check(s) in %zu script(s)\n", runner.Checks(), scripts.size());
+  if (out && o.keep) std::fprintf(out, "the working directory is kept: %s\n", workdir.c_str());
   return kPassed;
 }
 

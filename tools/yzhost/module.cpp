@@ -70,10 +70,12 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   YZ_RESOLVE(click, yzauto_click);
   YZ_RESOLVE(dblclick, yzauto_dblclick);
   YZ_RESOLVE(menu, yzauto_menu);
+  YZ_RESOLVE(popup, yzauto_popup);
   YZ_RESOLVE(grid_cell, yzauto_grid_cell);
   YZ_RESOLVE(grid_text, yzauto_grid_text);
   YZ_RESOLVE(get, yzauto_get);
   YZ_RESOLVE(set, yzauto_set);
+  YZ_RESOLVE(preset, yzauto_preset);
   YZ_RESOLVE(field, yzauto_field);
   YZ_RESOLVE(dataset_row, yzauto_dataset_row);
   YZ_RESOLVE(windows, yzauto_windows);

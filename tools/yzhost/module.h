@@ -40,10 +40,12 @@ struct Module {
   decltype(&::yzauto_click) click = nullptr;
   decltype(&::yzauto_dblclick) dblclick = nullptr;
   decltype(&::yzauto_menu) menu = nullptr;
+  decltype(&::yzauto_popup) popup = nullptr;
   decltype(&::yzauto_grid_cell) grid_cell = nullptr;
   decltype(&::yzauto_grid_text) grid_text = nullptr;
   decltype(&::yzauto_get) get = nullptr;
   decltype(&::yzauto_set) set = nullptr;
+  decltype(&::yzauto_preset) preset = nullptr;
   decltype(&::yzauto_field) field = nullptr;
   decltype(&::yzauto_dataset_row) dataset_row = nullptr;
   decltype(&::yzauto_windows) windows = nullptr;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -230,7 +231,8 @@ struct LineReader {
   Statement& st;
   std::string& error;
 
-  size_t Count() const { return toks.size() - first; }
+  size_t cut = 0;  // trailing tokens already read ("fails = ...")
+  size_t Count() const { return toks.size() - first - cut; }
   const Token& Arg(size_t i) const { return toks[first + i]; }
   bool Error(std::string message) {
     error = std::move(message);
@@ -274,6 +276,28 @@ struct LineReader {
     st.hasMatch = true;
     return ReadMatch(toks, first + i, st.match, error, allowRegex);
   }
+  // A regular expression that must compile.
+  bool Pattern(const std::string& p) {
+    try {
+      std::regex re(p);
+      return true;
+    } catch (const std::regex_error& e) {
+      return Error("bad pattern " + Quoted(p) + ": " + e.what());
+    }
+  }
+  // An export line may end "fails = \"reason\"" or "fails ~ \"pattern\"": the export is
+  // expected to fail with that reason. Reads it and leaves the arguments before it.
+  bool Fails() {
+    for (size_t i = 0; i < Count(); ++i) {
+      if (!Arg(i).Is("fails")) continue;
+      if (!Compare(i + 1)) return false;
+      st.expectFailure = true;
+      st.hasMatch = false;
+      cut = Count() - i;
+      return true;
+    }
+    return true;
+  }
 };
 
 bool MatchesCall(const Match& m, const std::vector<std::string>& f, const std::string& record) {
@@ -314,6 +338,18 @@ const std::vector<Verb>& Words::Table() {
   using L = LineReader;
   // Words without arguments.
   static const auto none = [](L& l) { return l.Want(0); };
+  // SECTION KEY
+  static const auto sectionAndKey = [](L& l) {
+    if (!l.Want(2)) return false;
+    l.st.args = {l.Arg(0).text, l.Arg(1).text};
+    return true;
+  };
+  // WINDOW.CONTROL "text"
+  static const auto controlAndText = [](L& l) {
+    if (!l.Want(2) || !l.Control(0)) return false;
+    l.st.args.push_back(l.Arg(1).text);
+    return true;
+  };
   static const std::vector<Verb> table = {
       // Setting up
       {"say", "say \"text\"",
@@ -377,10 +413,14 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) { return r.Ok(st, r.m_.set_time(st.args[0].c_str())); }},
       {"advance", "advance MILLISECONDS",
        [](L& l) {
-         if (!l.Want(1) || !l.Number(0, l.st.number, "the milliseconds")) return false;
-         return l.st.number >= 0 || l.Error("the clock cannot go back");
+         if (!l.Want(1)) return false;
+         const std::string& t = l.Arg(0).text;
+         auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), l.st.big);
+         if (l.Arg(0).quoted || t.empty() || p != t.data() + t.size() || ec != std::errc())
+           return l.Error("the milliseconds must be a whole number up to 9223372036854775807, found " + Quoted(t));
+         return l.st.big >= 0 || l.Error("the clock cannot go back");
        },
-       [](R& r, const S& st) { return r.Ok(st, r.m_.advance(st.number)); }},
+       [](R& r, const S& st) { return r.Ok(st, r.m_.advance(st.big)); }},
       {"process", "process", none, [](R& r, const S& st) { return r.Ok(st, r.m_.process_messages()); }},
       {"fail", "fail NAME \"text\" (no text: the fault is removed)",
        [](L& l) {
@@ -396,26 +436,29 @@ const std::vector<Verb>& Words::Table() {
       {"clearboxes", "clearboxes", none,
        [](R& r, const S& st) {
          if (r.m_.clear_boxes() != 0) return r.ModuleFailed(st);
-         r.boxSeen_ = 0;
-         r.boxOrigin_.clear();
+         r.boxes_.clear();
          return true;
        }},
 
       // The exports
-      {"init", "init PATIENT ADMISSION USER",
+      {"init", "init PATIENT ADMISSION USER [FOURTH] [fails = \"reason\" | fails ~ \"pattern\"]",
        [](L& l) {
-         if (!l.Want(3)) return false;
+         if (!l.Fails()) return false;
+         if (l.Count() != 3 && l.Count() != 4) return l.Want(3);
          l.st.args = {l.Arg(0).text, l.Arg(1).text, l.Arg(2).text};
-         return true;
+         l.st.number = 0;
+         return l.Count() == 3 || l.Number(3, l.st.number, "the fourth argument");
        },
        [](R& r, const S& st) {
          std::string p = text::ToGbk(st.args[0]), t = text::ToGbk(st.args[1]), u = text::ToGbk(st.args[2]);
-         if (r.m_.YzinputInitVariant(p.c_str(), t.c_str(), u.c_str(), 0)) return true;
-         return r.code_ != kPassed ? false : r.Fail(st, kFailed, "the session set-up returned false");
+         int before = r.m_.box_count();
+         bool ok = r.m_.YzinputInitVariant(p.c_str(), t.c_str(), u.c_str(), st.number);
+         if (r.code_ != kPassed) return false;
+         return r.ExportOutcome(st, ok, before, "the session set-up");
        }},
-      {"create", "create main|group|config|lookup",
+      {"create", "create main|group|config|lookup [fails = \"reason\" | fails ~ \"pattern\"]",
        [](L& l) {
-         if (!l.Want(1)) return false;
+         if (!l.Fails() || !l.Want(1)) return false;
          l.st.args = {text::Lower(l.Arg(0).text)};
          if (!KindWindow(l.st.args[0]))
            return l.Error("unknown window kind " + Quoted(l.Arg(0).text) + " (main, group or config)");
@@ -423,19 +466,28 @@ const std::vector<Verb>& Words::Table() {
        },
        [](R& r, const S& st) {
          const std::string& kind = st.args[0];
-         if (kind == "lookup") return r.Ok(st, r.m_.open_demo("lookup"));
+         int before = r.m_.box_count();
+         if (kind == "lookup") {
+           int rc = r.m_.open_demo("lookup");
+           if (rc != 0 && !st.expectFailure) return r.ModuleFailed(st);
+           return r.ExportOutcome(st, rc == 0, before, "creating the lookup demo window");
+         }
          const char* info = nullptr;
          YzWindow host = r.m_.host_window();
          YzWindow w = kind == "main"    ? r.m_.MaininputCreateForm(host, &info)
                       : kind == "group" ? r.m_.GroupinputCreateForm(host, &info)
                                         : r.m_.ConfigEditCreateForm(host, &info);
          if (r.code_ != kPassed) return false;
-         if (!r.InfoCheck(st, info)) return false;
-         return w != 0 || r.Fail(st, kFailed, "the module handed back no window");
+         const char* exportName = kind == "main"    ? "MaininputCreateForm"
+                                  : kind == "group" ? "GroupinputCreateForm"
+                                                    : "ConfigEditCreateForm";
+         if (!r.NotBuiltYet(st, exportName, kind)) return false;
+         if (!info || !w || st.expectFailure) return r.ExportOutcome(st, info && w, before, exportName);
+         return r.InfoCheck(st, info);
        }},
-      {"open", "open main|group|config (then: modal WINDOW ... end)",
+      {"open", "open main|group|config [fails ...] (then: modal WINDOW ... end)",
        [](L& l) {
-         if (!l.Want(1)) return false;
+         if (!l.Fails() || !l.Want(1)) return false;
          l.st.args = {text::Lower(l.Arg(0).text)};
          if (!KindWindow(l.st.args[0]))
            return l.Error("unknown window kind " + Quoted(l.Arg(0).text) + " (main, group or config)");
@@ -445,12 +497,17 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) {
          const std::string& kind = st.args[0];
          const char* info = nullptr;
+         int before = r.m_.box_count();
          bool ok = kind == "main"    ? r.m_.MaininputOpenWindow(&info)
                    : kind == "group" ? r.m_.GroupinputOpenWindow(&info)
                                      : r.m_.ConfigEditOpenWindow(&info);
          if (r.code_ != kPassed) return false;
-         if (!r.InfoCheck(st, info)) return false;
-         return ok || r.Fail(st, kFailed, "the export returned false");
+         const char* exportName = kind == "main"    ? "MaininputOpenWindow"
+                                  : kind == "group" ? "GroupinputOpenWindow"
+                                                    : "ConfigEditOpenWindow";
+         if (!r.NotBuiltYet(st, exportName, kind)) return false;
+         if (!info || !ok || st.expectFailure) return r.ExportOutcome(st, info && ok, before, exportName);
+         return r.InfoCheck(st, info);
        }},
       {"new", "new", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnNew); }},
       {"save", "save", none, [](R& r, const S& st) { return r.Command(st, r.m_.btnSave); }},
@@ -474,20 +531,12 @@ const std::vector<Verb>& Words::Table() {
       {"focus", "focus WINDOW.CONTROL", [](L& l) { return l.Want(1) && l.Control(0); },
        [](R& r, const S& st) { return r.Ok(st, r.m_.focus(st.args[0].c_str(), st.args[1].c_str())); }},
       {"settext", "settext WINDOW.CONTROL \"text\"",
-       [](L& l) {
-         if (!l.Want(2) || !l.Control(0)) return false;
-         l.st.args.push_back(l.Arg(1).text);
-         return true;
-       },
+       controlAndText,
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.set_text(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
        }},
       {"type", "type WINDOW.CONTROL \"text\"",
-       [](L& l) {
-         if (!l.Want(2) || !l.Control(0)) return false;
-         l.st.args.push_back(l.Arg(1).text);
-         return true;
-       },
+       controlAndText,
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.type(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
        }},
@@ -516,6 +565,27 @@ const std::vector<Verb>& Words::Table() {
          return true;
        },
        [](R& r, const S& st) { return r.Ok(st, r.m_.menu(st.args[0].c_str(), st.args[1].c_str())); }},
+      {"popup", "popup WINDOW.CONTROL \"caption|sub-caption\"",
+       controlAndText,
+       [](R& r, const S& st) {
+         return r.Ok(st, r.m_.popup(st.args[0].c_str(), st.args[1].c_str(), st.args[2].c_str()));
+       }},
+      {"preset", "preset WINDOW.PROPERTY \"value\"  (no value: the preset is forgotten)",
+       [](L& l) {
+         if (l.Count() < 1 || l.Count() > 2) return l.Want(2);
+         std::vector<std::string> p;
+         if (!SplitDots(l.Arg(0), p) || p.size() < 2)
+           return l.Error("expected WINDOW.PROPERTY, found " + Quoted(l.Arg(0).text) + "; usage: " + l.usage);
+         if (p[0] == "*") return l.Error("a preset names the window (it does not exist yet)");
+         l.st.args = {p[0], LineReader::JoinDots(p, 1, p.size())};
+         l.st.number = l.Count() == 2;
+         if (l.Count() == 2) l.st.args.push_back(l.Arg(1).text);
+         return true;
+       },
+       [](R& r, const S& st) {
+         const char* value = st.number ? st.args[2].c_str() : nullptr;
+         return r.Ok(st, r.m_.preset(st.args[0].c_str(), st.args[1].c_str(), value));
+       }},
       {"cell", "cell WINDOW.GRID ROW COLUMN",
        [](L& l) {
          if (!l.Want(3) || !l.Control(0) || !l.Number(1, l.st.number, "the row") ||
@@ -659,18 +729,48 @@ const std::vector<Verb>& Words::Table() {
          }
          return r.Check(st, text);
        }},
-      {"expect-box", "expect box \"caption\" \"text\"  or  expect box \"caption\" ~ \"pattern\"",
+      {"expect-box",
+       "expect box [~] \"caption\" [~] \"text\" [icon error|warning|information|question|none] [buttons OK,Cancel,Yes,No]",
        [](L& l) {
-         if (l.Count() == 2) {
-           l.st.args = {l.Arg(0).text};
-           l.st.match.text = l.Arg(1).text;
-           return true;
+         // args: caption, "~" for a caption pattern, icon, buttons.
+         size_t i = 0;
+         auto text = [&](std::string& out, bool& regex) {
+           regex = i < l.Count() && l.Arg(i).Is("~");
+           if (regex) ++i;
+           if (i >= l.Count() || (!l.Arg(i).quoted && (l.Arg(i).Is("icon") || l.Arg(i).Is("buttons"))))
+             return l.Error("usage: " + l.usage);
+           out = l.Arg(i++).text;
+           return !regex || l.Pattern(out);
+         };
+         std::string caption;
+         bool captionRegex = false;
+         if (!text(caption, captionRegex) || !text(l.st.match.text, l.st.match.regex)) return false;
+         l.st.hasMatch = true;
+         l.st.args = {caption, captionRegex ? "~" : "", "", ""};
+         for (; i < l.Count(); i += 2) {
+           if (i + 1 >= l.Count()) return l.Error("usage: " + l.usage);
+           const std::string& v = l.Arg(i + 1).text;
+           if (l.Arg(i).Is("icon")) {
+             static const char* icons[] = {"none", "error", "warning", "information", "question"};
+             if (std::none_of(std::begin(icons), std::end(icons), [&](const char* x) { return text::SameText(x, v); }))
+               return l.Error("unknown icon " + Quoted(v) + " (error, warning, information, question or none)");
+             l.st.args[2] = text::Lower(v);
+           } else if (l.Arg(i).Is("buttons")) {
+             // Written in any order; compared in the module's order OK, Cancel, Yes, No.
+             static const char* order[] = {"OK", "Cancel", "Yes", "No"};
+             auto given = text::Split(v, ',');
+             std::vector<std::string> norm;
+             for (const char* b : order)
+               if (std::any_of(given.begin(), given.end(), [&](auto& g) { return text::SameText(text::Trim(g), b); }))
+                 norm.push_back(b);
+             if (norm.size() != given.size())
+               return l.Error("unknown buttons " + Quoted(v) + " (a list of OK, Cancel, Yes, No: \"Yes,No\")");
+             l.st.args[3] = text::Join(norm, ",");
+           } else {
+             return l.Error("expected icon or buttons, found " + Quoted(l.Arg(i).text) + "; usage: " + l.usage);
+           }
          }
-         if (l.Count() == 3 && l.Arg(1).Is("~")) {
-           l.st.args = {l.Arg(0).text};
-           return l.Compare(1);
-         }
-         return l.Error("usage: " + l.usage);
+         return true;
        },
        [](R& r, const S& st) { return r.ExpectBox(st); }},
       {"expect-nobox", "expect nobox", none, [](R& r, const S& st) { return r.ExpectBox(st); }},
@@ -737,6 +837,51 @@ const std::vector<Verb>& Words::Table() {
                                           " in section [" + st.args[0] + "] of omra.ini");
          return r.Check(st, value);
        }},
+      {"expect-column", "expect column WINDOW.GRID COLUMN field|title|width|visible = \"text\"",
+       [](L& l) {
+         if (l.Count() < 4 || !l.Control(0)) return l.Count() >= 4 || l.Error("usage: " + l.usage);
+         if (!l.Number(1, l.st.number, "the column")) return false;
+         if (l.st.number < 0) return l.Error("columns count from 0");
+         static const char* parts[] = {"field", "title", "width", "visible"};
+         const std::string& what = l.Arg(2).text;
+         auto at = std::find_if(std::begin(parts), std::end(parts), [&](const char* x) { return text::SameText(x, what); });
+         if (l.Arg(2).quoted || at == std::end(parts))
+           return l.Error("expected field, title, width or visible, found " + Quoted(what));
+         l.st.number2 = static_cast<int>(at - std::begin(parts));
+         return l.Compare(3);
+       },
+       [](R& r, const S& st) { return r.ExpectColumn(st); }},
+      {"expect-order", "expect order [~] \"call\" [~] \"call\" ...",
+       [](L& l) {
+         // args: pairs of ("=" or "~", text): each call is found after the one before it.
+         for (size_t i = 0; i < l.Count(); ++i) {
+           bool regex = l.Arg(i).Is("~");
+           if (regex && ++i >= l.Count()) return l.Error("a pattern is missing after ~; usage: " + l.usage);
+           if (regex && !l.Pattern(l.Arg(i).text)) return false;
+           l.st.args.push_back(regex ? "~" : "=");
+           l.st.args.push_back(l.Arg(i).text);
+         }
+         return l.st.args.size() >= 4 || l.Error("name at least two calls; usage: " + l.usage);
+       },
+       [](R& r, const S& st) { return r.ExpectOrder(st); }},
+      {"expect-noini", "expect noini SECTION KEY",
+       sectionAndKey,
+       [](R& r, const S& st) {
+         std::string value, spelling;
+         if (!FindIniKey("omra.ini", st.args[0], st.args[1], value, spelling)) return r.Pass(st);
+         return r.Fail(st, kFailed, "expected no key " + st.args[1] + " in section [" + st.args[0] +
+                                        "] of omra.ini, found " + spelling + "=" + value);
+       }},
+      {"expect-inikey", "expect inikey SECTION KEY  (the key is spelled exactly so)",
+       sectionAndKey,
+       [](R& r, const S& st) {
+         std::string value, spelling;
+         if (!FindIniKey("omra.ini", st.args[0], st.args[1], value, spelling))
+           return r.Fail(st, kFailed, "expected the key " + st.args[1] + " in section [" + st.args[0] +
+                                          "] of omra.ini, found no such key");
+         if (spelling == st.args[1]) return r.Pass(st);
+         return r.Fail(st, kFailed, "expected the key spelled " + st.args[1] + ", found it spelled " + spelling);
+       }},
       {"expect-windows", "expect windows [NAME ...]",
        [](L& l) {
          for (size_t i = 0; i < l.Count(); ++i) l.st.args.push_back(l.Arg(i).text);
@@ -797,7 +942,8 @@ bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
   if (text::Lower(toks[0].text) == "expect") {
     // The kind word names the expectation; a dotted name is a property.
     if (toks.size() < 2) {
-      error = "expect what? (a property, field, box, nobox, call, nocall, calls, sql, session, ini, windows, window)";
+      error = "expect what? (a property, field, grid, column, box, nobox, call, nocall, calls, order, sql, session, "
+              "ini, noini, inikey, windows, window, nowindow)";
       return false;
     }
     const Token& kind = toks[1];
@@ -810,8 +956,8 @@ bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
     }
     if (!verb) {
       error = "unknown expectation " + Quoted(kind.text) +
-              " (a WINDOW.CONTROL.PROPERTY, field, box, nobox, call, nocall, calls, sql, session, ini, windows, "
-              "window, nowindow)";
+              " (a WINDOW.CONTROL.PROPERTY, field, grid, column, box, nobox, call, nocall, calls, order, sql, session, "
+              "ini, noini, inikey, windows, window, nowindow)";
       return false;
     }
   } else if (!verb) {
@@ -973,7 +1119,8 @@ bool WriteIniKey(const std::string& path, const std::string& section, const std:
   return true;
 }
 
-bool ReadIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+bool FindIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value,
+                std::string& spelling) {
   std::string raw;
   if (!ReadWhole(path, raw)) return false;
   bool in = false;
@@ -982,10 +1129,17 @@ bool ReadIniKey(const std::string& path, const std::string& section, const std::
     if (IsSection(l, name)) {
       in = text::SameText(name, section);
     } else if (in && IsEntry(l, key, &value)) {
+      std::string t = text::Trim(l);
+      spelling = text::Trim(t.substr(0, t.find('=')));
       return true;
     }
   }
   return false;
+}
+
+bool ReadIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+  std::string spelling;
+  return FindIniKey(path, section, key, value, spelling);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1008,13 +1162,15 @@ int Runner::Run(const Script& s) {
   code_ = kPassed;
   failure_.clear();
   if (ExecList(s.statements)) {
-    // A box nobody answered nor checked is a surprise the script must own up to.
-    int line = -1;
-    std::string box = UnseenUnexpectedBox(&line);
+    // Every box the module showed must have been looked at: an error box nobody checked would
+    // otherwise let a broken run pass.
+    int index = -1;
+    std::string box = UncheckedBox(&index);
     if (!box.empty()) {
       code_ = kFailed;
-      failure_ = boxOrigin_[line] + ": unexpected box " + box +
-                 " (queue its answer with 'answer' before the line, or check it with 'expect box' after it)";
+      failure_ = boxes_[index].origin + ": box " + box +
+                 " not checked (check it with 'expect box' after the line; a box that needs an answer also "
+                 "needs 'answer' before it)";
     }
   }
   if (code_ != kPassed && err_) {
@@ -1079,9 +1235,9 @@ bool Runner::Fail(const Statement& st, int code, const std::string& message) {
   if (code_ != kPassed) return false;
   code_ = code;
   failure_ = st.file + ":" + std::to_string(st.line) + ": " + st.source + ": " + message;
-  int line = -1;
-  std::string box = UnseenUnexpectedBox(&line);
-  if (!box.empty()) failure_ += " (after the unexpected box " + box + " at " + boxOrigin_[line] + ")";
+  int index = -1;
+  std::string box = UncheckedBox(&index);
+  if (!box.empty()) failure_ += " (after the unchecked box " + box + " at " + boxes_[index].origin + ")";
   return false;
 }
 
@@ -1091,25 +1247,63 @@ bool Runner::ModuleFailed(const Statement& st) {
 }
 
 void Runner::NoteBoxes(const Statement& st) {
-  int n = m_.box_count();
-  if (n < static_cast<int>(boxOrigin_.size())) {
-    boxOrigin_.resize(std::max(0, n));
-    boxSeen_ = std::min(boxSeen_, std::max(0, n));
-  }
-  while (static_cast<int>(boxOrigin_.size()) < n) boxOrigin_.push_back(st.file + ":" + std::to_string(st.line));
+  size_t n = static_cast<size_t>(std::max(0, m_.box_count()));
+  if (n < boxes_.size()) boxes_.resize(n);
+  while (boxes_.size() < n) boxes_.push_back({st.file + ":" + std::to_string(st.line), false});
 }
 
-std::string Runner::UnseenUnexpectedBox(int* line) const {
-  int n = std::min(m_.box_count(), static_cast<int>(boxOrigin_.size()));
-  for (int i = boxSeen_; i < n; ++i) {
+std::string Runner::UncheckedBox(int* index) const {
+  int n = std::min(m_.box_count(), static_cast<int>(boxes_.size()));
+  for (int i = 0; i < n; ++i) {
+    if (boxes_[i].checked) continue;
     const char* b = m_.box(i);
     auto f = SplitTabs(b ? b : "");
-    if (f.size() >= 6 && f[5] == "unexpected") {
-      *line = i;
-      return Quoted(f[0]) + " " + Quoted(f[1]) + " (answered " + f[4] + ")";
-    }
+    f.resize(std::max<size_t>(f.size(), 6));
+    *index = i;
+    static const std::map<std::string, std::string> answers = {{"1", "OK"}, {"2", "Cancel"}, {"6", "Yes"}, {"7", "No"}};
+    auto answer = answers.find(f[4]);
+    std::string how = f[5] == "unexpected"       ? "unexpected: no answer was queued"
+                      : answer != answers.end() ? "answered " + answer->second
+                                                : "answered " + f[4];
+    return Quoted(f[0]) + " " + Quoted(f[1]) + " (icon " + f[2] + ", " + how + ")";
   }
   return "";
+}
+
+bool Runner::ExportOutcome(const Statement& st, bool ok, int firstBox, const std::string& what) {
+  NoteBoxes(st);
+  // The module's reason is the last error box the export showed.
+  int reasonAt = -1;
+  std::string reason;
+  for (int i = static_cast<int>(boxes_.size()) - 1; i >= firstBox && reasonAt < 0; --i) {
+    const char* b = m_.box(i);
+    auto f = SplitTabs(b ? b : "");
+    if (f.size() >= 3 && f[2] == "error") {
+      reasonAt = i;
+      reason = f[1];
+    }
+  }
+  if (ok) {
+    if (!st.expectFailure) return true;
+    return Fail(st, kFailed, "expected " + what + " to fail with " + (st.match.regex ? "~ " : "") +
+                                 Quoted(st.match.text) + ", it succeeded");
+  }
+  if (reasonAt >= 0) boxes_[reasonAt].checked = true;  // reported here, not again
+  if (reason.empty()) reason = "the module gave no reason";
+  if (!st.expectFailure) return Fail(st, kFailed, what + " failed: " + reason);
+  bool matches = st.match.regex ? std::regex_search(reason, std::regex(st.match.text)) : reason == st.match.text;
+  if (matches) return Pass(st);
+  return Fail(st, kFailed, "expected " + what + " to fail with " + (st.match.regex ? "~ " : "") +
+                               Quoted(st.match.text) + ", it failed with " + Quoted(reason));
+}
+
+bool Runner::NotBuiltYet(const Statement& st, const char* exportName, const std::string& kind) {
+  const char* without = m_.session("exports_without_window");
+  for (auto& name : text::Split(without ? without : "", ','))
+    if (name == exportName)
+      return Fail(st, kScriptError, std::string("the ") + KindWindow(kind) + " window (" + kind +
+                                        ") is not built yet in this module: " + exportName + " reached no window");
+  return true;
 }
 
 bool Runner::Check(const Statement& st, const std::string& found, const std::string& prefix) {
@@ -1178,26 +1372,36 @@ bool Runner::PlaceLibrary(const Statement& st) {
 }
 
 bool Runner::ExpectBox(const Statement& st) {
-  int n = m_.box_count();
-  std::string next;
+  NoteBoxes(st);
+  int index = -1;
+  std::string next = UncheckedBox(&index);
   std::vector<std::string> f;
-  if (boxSeen_ < n) {
-    const char* b = m_.box(boxSeen_);
+  if (index >= 0) {
+    const char* b = m_.box(index);
     f = SplitTabs(b ? b : "");
     f.resize(std::max<size_t>(f.size(), 6));
     next = Quoted(f[0]) + " " + Quoted(f[1]);
+    boxes_[index].checked = true;  // examined here, reported here when it does not match
   }
   if (st.verb == "expect-nobox") {
     if (next.empty()) return Pass(st);
-    ++boxSeen_;  // the box is reported here, not again as unexpected
-    return Fail(st, kFailed, "expected no box, found " + next);
+    return Fail(st, kFailed, "expected no box, found " + next + " (shown at " + boxes_[index].origin + ")");
   }
-  std::string expected = Quoted(st.args[0]) + " " + (st.match.regex ? "~ " : "") + Quoted(st.match.text);
+  // args: caption, "~" when the caption is a pattern, icon, buttons ("" when not checked).
+  const bool captionRegex = st.args[1] == "~";
+  std::string expected = (captionRegex ? "~ " : "") + Quoted(st.args[0]) + " " + (st.match.regex ? "~ " : "") +
+                         Quoted(st.match.text);
+  if (!st.args[2].empty()) expected += " icon " + st.args[2];
+  if (!st.args[3].empty()) expected += " buttons " + st.args[3];
   if (next.empty()) return Fail(st, kFailed, "expected box " + expected + ", found no box");
-  ++boxSeen_;
+  bool captionOk = captionRegex ? std::regex_search(f[0], std::regex(st.args[0])) : f[0] == st.args[0];
   bool textOk = st.match.regex ? std::regex_search(f[1], std::regex(st.match.text)) : f[1] == st.match.text;
-  if (f[0] != st.args[0] || !textOk) return Fail(st, kFailed, "expected box " + expected + ", found " + next);
-  return Pass(st);
+  bool iconOk = st.args[2].empty() || text::SameText(st.args[2], f[2]);
+  bool buttonsOk = st.args[3].empty() || text::SameText(st.args[3], f[3]);
+  if (captionOk && textOk && iconOk && buttonsOk) return Pass(st);
+  std::string found = next;
+  if (!st.args[2].empty() || !st.args[3].empty()) found += " icon " + f[2] + " buttons " + f[3];
+  return Fail(st, kFailed, "expected box " + expected + ", found " + found);
 }
 
 bool Runner::ExpectCall(const Statement& st) {
@@ -1220,6 +1424,49 @@ bool Runner::ExpectCall(const Statement& st) {
   }
   return Fail(st, kFailed,
               "expected a call " + std::string(st.match.regex ? "~ " : "") + Quoted(st.match.text) + ", found " + found);
+}
+
+bool Runner::ExpectOrder(const Statement& st) {
+  int n = m_.call_count();
+  int from = 0;
+  std::string after;
+  for (size_t k = 0; k + 1 < st.args.size(); k += 2) {
+    Match m{st.args[k] == "~", st.args[k + 1]};
+    std::string shown = (m.regex ? "~ " : "") + Quoted(m.text);
+    int found = -1;
+    for (int i = from; i < n && found < 0; ++i) {
+      const char* c = m_.call(i);
+      std::string rec = c ? c : "";
+      if (MatchesCall(m, SplitTabs(rec), rec)) found = i;
+    }
+    if (found < 0) {
+      // Say whether the call came too early or not at all.
+      int anywhere = -1;
+      for (int i = 0; i < from && anywhere < 0; ++i) {
+        const char* c = m_.call(i);
+        std::string rec = c ? c : "";
+        if (MatchesCall(m, SplitTabs(rec), rec)) anywhere = i;
+      }
+      return Fail(st, kFailed, "expected a call " + shown + (after.empty() ? "" : " after " + after) + ", found " +
+                                   (anywhere >= 0 ? "it only before, as call " + std::to_string(anywhere + 1)
+                                                  : "no such call among " + std::to_string(n)));
+    }
+    after = shown + " (call " + std::to_string(found + 1) + ")";
+    from = found + 1;
+  }
+  return Pass(st);
+}
+
+bool Runner::ExpectColumn(const Statement& st) {
+  const char* v = m_.get(st.args[0].c_str(), st.args[1].c_str(), "Columns");
+  if (!v) return ModuleFailed(st);
+  auto lines = Lines(v);
+  if (st.number >= static_cast<int>(lines.size()))
+    return Fail(st, kScriptError, "the grid " + st.args[1] + " has " + std::to_string(lines.size()) +
+                                      " columns, not column " + std::to_string(st.number));
+  auto parts = text::Split(lines[static_cast<size_t>(st.number)], '|');  // field, title, width, visible, ...
+  parts.resize(std::max<size_t>(parts.size(), 4));
+  return Check(st, parts[static_cast<size_t>(st.number2)]);
 }
 
 bool Runner::ExpectWindows(const Statement& st) {

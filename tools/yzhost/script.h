@@ -29,8 +29,10 @@ struct Statement {
   std::string source;  // the line as written, trimmed
   std::string verb;
   std::vector<std::string> args;
-  int number = 0;   // rows, columns, milliseconds, counts
+  int number = 0;   // rows, columns, counts
   int number2 = 0;
+  long long big = 0;  // milliseconds of advance
+  bool expectFailure = false;  // an export line ending "fails = ..." or "fails ~ ..."
   bool hasMatch = false;
   Match match;
   std::vector<ModalBlock> modals;  // blocks run when a modal window opens during this line
@@ -58,6 +60,10 @@ std::string WordsHelp();
 // missing; false with a message when the file cannot be written.
 bool WriteIniKey(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value, std::string& error);
+// Finds a key of an ini file (any case): its value as UTF-8 and its spelling in the file;
+// false when the file, the section or the key is missing.
+bool FindIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value,
+                std::string& spelling);
 // Reads a key of an ini file as UTF-8; false when the file, the section or the key is missing.
 bool ReadIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value);
 
@@ -107,7 +113,17 @@ class Runner {
   bool ExpectCall(const Statement& st);
   bool ExpectWindows(const Statement& st);
   void NoteBoxes(const Statement& st);
-  std::string UnseenUnexpectedBox(int* line) const;
+  // The first box no 'expect box' checked, as its caption and text with how it was answered;
+  // "" when every box was checked. `index` receives its number.
+  std::string UncheckedBox(int* index) const;
+  // An export's outcome: `ok` is what the export answered; `firstBox` the number of boxes
+  // before it ran. A failing export fails the line with the module's reason (the error box it
+  // showed) unless the line expects the failure, which then checks that reason.
+  bool ExportOutcome(const Statement& st, bool ok, int firstBox, const std::string& what);
+  // Says so when the export reached no window because the module does not build it yet.
+  bool NotBuiltYet(const Statement& st, const char* exportName, const std::string& kind);
+  bool ExpectOrder(const Statement& st);
+  bool ExpectColumn(const Statement& st);
   bool InfoCheck(const Statement& st, const char* info);
   void Print(const std::string& text);
 
@@ -118,8 +134,11 @@ class Runner {
   int code_ = kPassed;
   std::string failure_;
   int checks_ = 0;
-  int boxSeen_ = 0;                      // boxes examined by 'expect box'
-  std::vector<std::string> boxOrigin_;  // "file:line" that showed each box
+  struct BoxNote {
+    std::string origin;  // "file:line" that showed the box
+    bool checked = false;  // examined by 'expect box' (or reported by a failure)
+  };
+  std::vector<BoxNote> boxes_;
 };
 
 // Splits a box or call record of the automation interface at tabs.

@@ -230,7 +230,8 @@ std::string Variant::Debug() const {
   switch (Type()) {
     case VarType::Unassigned: return "unassigned";
     case VarType::Null: return "null";
-    case VarType::Text: return "'" + std::get<std::string>(v_) + "'";
+    // Quotes inside are doubled, as SQL writes them, so that 'A''B%' cannot be misread.
+    case VarType::Text: return "'" + text::ReplaceAll(std::get<std::string>(v_), "'", "''") + "'";
     case VarType::Bytes: return "bytes(" + std::to_string(std::get<Bytes>(v_).data.size()) + ")";
     case VarType::Array: return "[" + ToString() + "]";
     default: return ToString();

@@ -1118,6 +1118,43 @@ DataPacket DataSet::Data() const {
   return impl_->MakePacket();
 }
 
+DataPacket DataSet::ViewData(int* current) const {
+  auto& im = *impl_;
+  // Every field a grid may show: data fields, lookups (looked up now) and calculated fields
+  // (as last calculated).
+  DataPacket p;
+  for (const auto& f : im.fields)
+    if (f->Kind() != FieldKind::InternalCalc)
+      p.columns.push_back(PacketColumn{f->FieldName(), f->DataType(), f->Size(), f->Required(), f->ReadOnly(), false});
+  *current = -1;
+  auto add = [&](const Row& r) {
+    Row copy = r;
+    PacketRow pr;
+    for (size_t i = 0; i < im.fields.size(); ++i) {
+      const Field& f = *im.fields[i];
+      if (f.Kind() == FieldKind::InternalCalc) continue;
+      pr.values.push_back(f.Kind() == FieldKind::Lookup ? im.LookupValue(f, &copy) : copy.v[i]);
+    }
+    p.rows.push_back(std::move(pr));
+  };
+  auto addBuffer = [&] {
+    *current = static_cast<int>(p.rows.size());
+    add(im.buf);
+  };
+  for (int i = 0; i < static_cast<int>(im.view.size()); ++i) {
+    Row* r = im.view[i];
+    if (state_ == DataSetState::Insert && r == im.insertBefore) addBuffer();
+    if (state_ == DataSetState::Edit && i == im.cur) {
+      addBuffer();
+      continue;
+    }
+    if (i == im.cur && *current < 0 && state_ != DataSetState::Insert) *current = static_cast<int>(p.rows.size());
+    add(*r);
+  }
+  if (state_ == DataSetState::Insert && *current < 0) addBuffer();
+  return p;
+}
+
 void DataSet::SetData(const DataPacket& packet) {
   auto& im = *impl_;
   if (!Active()) {

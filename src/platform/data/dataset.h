@@ -179,6 +179,10 @@ class DataSet {
 
   // ---- whole content
   DataPacket Data() const;                 // all rows (unfiltered), current values
+  // The rows as a grid over the set shows them: the sorted, filtered view, the row being
+  // edited or inserted as its fields hold it now (an inserted row where it will go).
+  // `current` receives the index of the cursor row in the answer, -1 when there is none.
+  DataPacket ViewData(int* current) const;
   void SetData(const DataPacket& packet);  // replaces fields (unless persistent) and rows; opens
   void CopyFrom(const DataSet& other) { SetData(other.Data()); }
 

@@ -73,6 +73,7 @@ Form::~Form() { App().FormGone(this); }
 void Form::AfterConstruction() {
   if (created_) return;
   created_ = true;
+  App().ApplyPresets(*this);
   if (OnCreate) OnCreate(*this);
 }
 
@@ -303,6 +304,8 @@ void Form::FocusControl(WinControl* c) {
         break;
       }
     ++exitDepth_;
+    WinControl* outerTarget = focusTarget_;
+    focusTarget_ = c;
     try {
       for (WinControl* w = old; w && w != this && w != common; w = w->Parent()) {
         w->DoExit();
@@ -310,9 +313,11 @@ void Form::FocusControl(WinControl* c) {
       }
     } catch (...) {
       --exitDepth_;
+      focusTarget_ = outerTarget;
       throw;
     }
     --exitDepth_;
+    focusTarget_ = outerTarget;
     if (serial != focusSerial_) return;
   }
   active_ = c;
@@ -423,6 +428,7 @@ void Application::Reset() {
   answers_.clear();
   boxes_.clear();
   posted_.clear();
+  presets_.clear();
   cursor_ = crDefault;
   cursorHistory_.clear();
   beeps_ = 0;
@@ -479,6 +485,26 @@ ModalResult Application::MessageBox(const std::string& text, const std::string& 
   r.answer = answer;
   boxes_.push_back(r);
   return answer;
+}
+
+void Application::Preset(const std::string& form, const std::string& property, const std::string& value) {
+  for (auto& [f, p, v] : presets_)
+    if (text::SameText(f, form) && text::SameText(p, property)) {
+      v = value;
+      return;
+    }
+  presets_.emplace_back(form, property, value);
+}
+
+void Application::ForgetPreset(const std::string& form, const std::string& property) {
+  std::erase_if(presets_, [&](const auto& x) {
+    return text::SameText(std::get<0>(x), form) && text::SameText(std::get<1>(x), property);
+  });
+}
+
+void Application::ApplyPresets(Form& f) const {
+  for (auto& [form, property, value] : presets_)
+    if (text::SameText(form, f.Name())) f.SetProperty(property, value);
 }
 
 void Application::ShowException(const std::string& text) {

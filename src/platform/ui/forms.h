@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -74,6 +75,9 @@ class Form : public WinControl {
   // Focus within the form.
   WinControl* ActiveControl() const { return active_; }
   void SetActiveControl(WinControl* c);  // as SetFocus on c (null clears the focus)
+  // While exit handlers run for a focus change: the control the focus is moving to (null
+  // otherwise), so that a control can tell leaving for a part of itself from leaving.
+  WinControl* FocusTarget() const { return focusTarget_; }
   // Moves the focus to the next (or previous) focusable control in tab order after `current`
   // (the active control when null), wrapping around.
   void SelectNext(WinControl* current = nullptr, bool forward = true, bool checkTabStop = true);
@@ -100,6 +104,7 @@ class Form : public WinControl {
  private:
   void EnterChain(WinControl* c, WinControl* stop);
   WinControl* active_ = nullptr;
+  WinControl* focusTarget_ = nullptr;
   Weak<MainMenu> menu_;
   ModalResult modalResult_ = mrNone;
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
@@ -148,6 +153,12 @@ class Application {
   void SetActiveForm(Form* f);
   void FormGone(Form* f);
 
+  // Presets: properties set on a form of that name each time one is created, after it is
+  // built and before its creation handler runs (what a host sets before a window exists).
+  void Preset(const std::string& form, const std::string& property, const std::string& value);
+  void ForgetPreset(const std::string& form, const std::string& property);
+  void ApplyPresets(Form& f) const;
+
   // Modal driver: works a modal form's controls and ends it (modal result or Close).
   std::function<void(Form&)> ModalDriver;
   // How many ShowModal calls are running (posted work that frees forms must wait for 0).
@@ -187,6 +198,7 @@ class Application {
 
  private:
   std::vector<Form*> forms_;  // most recently activated last
+  std::vector<std::tuple<std::string, std::string, std::string>> presets_;  // form, property, value
   std::deque<std::pair<ModalResult, std::string>> answers_;
   std::vector<BoxRecord> boxes_;
   std::deque<std::function<void()>> posted_;
