@@ -1,14 +1,16 @@
-// Opening the order entry window, as a host does it: the export that makes the window,
-// embeds it and loads the session patient, here a patient with 500 orders on the ward, until
-// both order lists are filled. Its bare work is every query SQLite ran during the same step
-// (recorded once with a statement trace), run directly: prepared, stepped to the end, each
-// column read as text.
+// The order entry window. Opening it as a host does: the export that makes the window, embeds
+// it and loads the session patient, here a patient with 500 orders on the ward, until both
+// order lists are filled. Choosing an item: Enter on the item list's row (the pause already
+// over, the list shown) until the new order row is complete with its dose-unit list. The bare
+// work of each is every statement SQLite ran during the same step (recorded once with a
+// statement trace), run directly: prepared, stepped to the end, each column read as text.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <yzinput.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "entry/mainform.h"
 #include "orders/dmyzinput.h"
+#include "platform/base/clock.h"
 #include "platform/os/window.h"
 #include "platform/ui/forms.h"
 #include "remote/callrecord.h"
@@ -39,6 +42,8 @@ std::shared_ptr<servers::Database> EntryWard() {
   fs::current_path(dir);
   std::ofstream("omra.ini") << "[server]\r\nappserver=sqlite::memory:\r\n[user]\r\nyp_zy=1011\r\n"
                                "calc_balance=1\r\nnoconfirm_show=1\r\n";
+  static ManualClock clock(DateTime::FromParts(2024, 5, 10, 9, 30, 0));
+  SetClock(&clock);
   servers::InstallEmbeddedServers();
   servers::CloseDatabases();
   db = servers::DatabaseAt(":memory:");
@@ -79,10 +84,9 @@ void BM_OpenEntryWindow500_Module(benchmark::State& state) {
   }
 }
 
-// The statements SQLite ran while the window opened once.
-std::vector<std::string> RecordedStatements(servers::Database& db) {
-  static std::vector<std::string> statements;
-  if (!statements.empty()) return statements;
+// The statements SQLite ran during one run of `step`.
+std::vector<std::string> Trace(servers::Database& db, const std::function<void()>& step) {
+  std::vector<std::string> statements;
   auto trace = [](unsigned, void* out, void* stmt, void*) -> int {
     if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
       static_cast<std::vector<std::string>*>(out)->push_back(sql);
@@ -91,10 +95,33 @@ std::vector<std::string> RecordedStatements(servers::Database& db) {
     return 0;
   };
   sqlite3_trace_v2(db.Handle(), SQLITE_TRACE_STMT, trace, &statements);
-  OpenAndCheck(os::CreateHostWindow("bench host"));
+  step();
   sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+  return statements;
+}
+
+// The statements SQLite ran while the window opened once.
+std::vector<std::string> RecordedStatements(servers::Database& db) {
+  static std::vector<std::string> statements;
+  if (!statements.empty()) return statements;
+  statements = Trace(db, [] { OpenAndCheck(os::CreateHostWindow("bench host")); });
   CloseWindow();
   return statements;
+}
+
+// Runs each statement to its end; answers the rows read.
+size_t Replay(servers::Database& db, const std::vector<std::string>& statements) {
+  size_t rows = 0;
+  for (auto& q : statements) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), q.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      ++rows;
+    }
+    sqlite3_finalize(st);
+  }
+  return rows;
 }
 
 bool IsQuery(const std::string& sql) {
@@ -110,23 +137,78 @@ void BM_OpenEntryWindow500_Sqlite(benchmark::State& state) {
   for (auto& s : RecordedStatements(*db))
     if (IsQuery(s)) queries.push_back(s);
   size_t rows = 0;
+  for (auto _ : state) rows = Replay(*db, queries);
+  state.counters["queries"] = static_cast<double>(queries.size());
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The entry window on the edit page with a new row whose item list shows the rows of "amxl";
+// Enter then inserts the first one.
+struct Insertion {
+  TfrmMainInput* w = nullptr;
+  Insertion() {
+    EntryWard();
+    if (!OpenAndCheck(os::CreateHostWindow("bench host"))) return;
+    w = CurrentEntryWindow();
+  }
+  ~Insertion() {
+    if (!w) return;
+    Reset();
+    CloseWindow();
+  }
+  void Reset() {
+    auto& a = *w->dmYzInput->cdsActOrder;
+    if (a.State() != data::DataSetState::Browse) a.Cancel();
+    a.CancelUpdates();
+  }
+  bool Prepare() {
+    Reset();
+    w->stext_info->SetCaption("");
+    w->NewOrder();
+    ui::user::Type("amxl");
+    ui::App().Advance(200);
+    return w->grd_order->Visible();
+  }
+  bool Insert() {
+    ui::user::Press(ui::VK_RETURN);
+    return w->stext_info->Caption() == "处理完毕" && w->dmYzInput->cdsdoseage_unit->RecordCount() == 3;
+  }
+};
+
+void BM_InsertItem_Module(benchmark::State& state) {
+  Insertion ins;
   for (auto _ : state) {
-    rows = 0;
-    for (auto& q : queries) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db->Handle(), q.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-      }
-      sqlite3_finalize(st);
+    state.PauseTiming();
+    bool shown = ins.w && ins.Prepare();
+    remote::ClearCallRecord();
+    state.ResumeTiming();
+    if (!shown || !ins.Insert()) {
+      state.SkipWithError("the item was not inserted");
+      break;
     }
   }
-  state.counters["queries"] = static_cast<double>(queries.size());
+}
+
+void BM_InsertItem_Sqlite(benchmark::State& state) {
+  auto db = EntryWard();
+  std::vector<std::string> statements;
+  {
+    Insertion ins;
+    if (!ins.w || !ins.Prepare()) {
+      state.SkipWithError("the item list did not show");
+      return;
+    }
+    statements = Trace(*db, [&] { ins.Insert(); });
+  }
+  size_t rows = 0;
+  for (auto _ : state) rows = Replay(*db, statements);
+  state.counters["statements"] = static_cast<double>(statements.size());
   state.counters["rows"] = static_cast<double>(rows);
 }
 
 }  // namespace
 
+BENCHMARK(BM_InsertItem_Module)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertItem_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenEntryWindow500_Module)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEntryWindow500_Sqlite)->Unit(benchmark::kMillisecond);
