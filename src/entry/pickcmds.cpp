@@ -10,6 +10,9 @@ namespace yz {
 
 void TfrmMainInput::WirePickers() {
   btn_instruction->OnClick = [this](ui::Component&) { btn_instructionClick(); };
+  // The route list's code and name columns (tag 128: code, name, pinyin, custom code, class).
+  edt_supply->LookUpKeyField = "给药方式码";
+  edt_supply->LookUpResultField = "给药方式名称";
   edt_supply->OnDBEditEnter = [this](ui::Component&) { Edt_supplyDBEditEnter(); };
 }
 

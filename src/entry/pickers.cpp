@@ -5,6 +5,17 @@
 
 namespace yz {
 
+namespace {
+// The filter edit keeps Up and Down for walking the list (not for moving the focus).
+class FilterEdit : public ui::Edit {
+ public:
+  using ui::Edit::Edit;
+  bool WantsKey(ui::Word key) const override {
+    return key == ui::VK_UP || key == ui::VK_DOWN || ui::Edit::WantsKey(key);
+  }
+};
+}  // namespace
+
 // ---------------------------------------------------------------- instruction picker
 
 Tfrm_yz_instruction::Tfrm_yz_instruction(ui::Component* owner, TdmYzInput& dm) : ui::Form(owner), dm_(dm) {
@@ -14,7 +25,7 @@ Tfrm_yz_instruction::Tfrm_yz_instruction(ui::Component* owner, TdmYzInput& dm) :
   SetBounds(0, 0, 420, 320);
   SetPosition(ui::Position::MainFormCenter);
   lbl_condition = ui::Add<ui::Label>(this, this, "lbl_condition", {8, 12, 70, 14}, "检索条件：  ");
-  edt_comment_filter = ui::Add<ui::Edit>(this, this, "edt_comment_filter", {80, 8, 120, 21});
+  edt_comment_filter = ui::Add<FilterEdit>(this, this, "edt_comment_filter", {80, 8, 120, 21});
   rgp_condition = ui::Add<ui::RadioGroup>(this, this, "rgp_condition", {208, 0, 200, 36});
   rgp_condition->Items = {"拼音码", "自定义码"};
   rgp_condition->Columns = 2;
