@@ -46,7 +46,15 @@ void TdmYzInput::AttachDisplayHandlers() {
   // changed later stays as the user left it.
   cds_pattern->OnCalcFields = [](data::DataSet& ds) { ds.FieldByName("select_flag").SetAsString("1"); };
   cds_pattern->BeforeOpen = [this](data::DataSet& ds) { ds.OnCalcFields = patternCalcFields; };
-  cds_pattern->AfterOpen = [](data::DataSet& ds) { ds.OnCalcFields = nullptr; };
+  cds_pattern->AfterOpen = [](data::DataSet& ds) {
+    {
+      // Rows are calculated as they become current: visit each once while attached.
+      data::CursorGuard keep(ds);
+      for (ds.First(); !ds.Eof(); ds.Next()) {
+      }
+    }
+    ds.OnCalcFields = nullptr;
+  };
 }
 
 void TdmYzInput::ActOrderCalcFields(data::DataSet& ds) {
@@ -97,39 +105,48 @@ void TdmYzInput::CopyToBrowseList() {
   auto& act = *cdsActOrder;
   auto& browse = *cdsBrowserOrder;
   if (!act.Active() || act.IsEmpty() || !browse.Active()) return;
-  const std::string filter = browse.Filter();
-  browse.DisableControls();
-  struct Restore {
-    data::DataSet& browse;
-    const std::string& filter;
-    ~Restore() {
-      if (browse.State() != data::DataSetState::Browse) browse.Cancel();
-      browse.SetFilter(filter);
-      browse.SetFiltered(true);
-      browse.EnableControls();
-    }
-  } restore{browse, filter};
-  browse.SetFiltered(false);
-
   const Variant no = act.FieldByName("act_order_no").Value();
-  const bool sameRow = browseOrderNo == actOrderNo && actOrderNo != 0 && !browse.IsEmpty() &&
-                       browse.FieldByName("act_order_no").AsString() == act.FieldByName("act_order_no").AsString();
-  if (!sameRow && (no.IsNull() || !browse.Locate("act_order_no", no, data::loCaseInsensitive))) {
-    browse.Last();
-    browse.Append();
-  } else {
-    browse.Edit();
+  {
+    // The browse copy's moves while it is written must not move the act order set (that would
+    // post the row being written there); its scroll reaction runs once, on the row copied.
+    const std::string filter = browse.Filter();
+    struct Restore {
+      data::DataSet& browse;
+      const std::string& filter;
+      data::DataSetEvent afterScroll;
+      ~Restore() {
+        if (browse.State() != data::DataSetState::Browse) browse.Cancel();
+        browse.SetFilter(filter);
+        browse.SetFiltered(true);
+        browse.AfterScroll = std::move(afterScroll);
+        browse.EnableControls();
+      }
+    } restore{browse, filter, browse.AfterScroll};
+    browse.DisableControls();
+    browse.AfterScroll = nullptr;
+    browse.SetFiltered(false);
+
+    const bool sameRow = browseOrderNo == actOrderNo && actOrderNo != 0 && !browse.IsEmpty() &&
+                         browse.FieldByName("act_order_no").AsString() == act.FieldByName("act_order_no").AsString();
+    if (!sameRow && (no.IsNull() || !browse.Locate("act_order_no", no, data::loCaseInsensitive))) {
+      browse.Last();
+      browse.Append();
+    } else {
+      browse.Edit();
+    }
+    // Every field both sets have, in the act order's field order; the browse copy's own
+    // calculated and looked-up fields are derived, not copied.
+    for (int i = 0; i < act.FieldCount(); ++i) {
+      const data::Field& from = act.FieldAt(i);
+      data::Field* to = browse.FindField(from.FieldName());
+      if (!to || to->ReadOnly() || to->Kind() == data::FieldKind::Calculated || to->Kind() == data::FieldKind::Lookup)
+        continue;
+      to->SetValue(from.Value());
+    }
+    browse.Post();
   }
-  // Every field both sets have, in the act order's field order; the browse copy's own
-  // calculated and looked-up fields are derived, not copied.
-  for (int i = 0; i < act.FieldCount(); ++i) {
-    const data::Field& from = act.FieldAt(i);
-    data::Field* to = browse.FindField(from.FieldName());
-    if (!to || to->ReadOnly() || to->Kind() == data::FieldKind::Calculated || to->Kind() == data::FieldKind::Lookup)
-      continue;
-    to->SetValue(from.Value());
-  }
-  browse.Post();
+  // Back on the row copied (switching the filter on went to the first row).
+  if (!no.IsNull()) browse.Locate("act_order_no", no, data::loCaseInsensitive);
 }
 
 }  // namespace yz
