@@ -17,19 +17,9 @@ std::string NumberText(const data::Field& f) { return f.IsNull() ? std::string()
 
 int WholeNumber(const data::Field& f) { return f.IsNull() ? 0 : static_cast<int>(f.AsFloat()); }
 
-// Fee classes and states as the browse list names them (a child row names no state).
-std::string SelfBuyName(const std::string& code) {
-  static const std::pair<const char*, const char*> kNames[] = {
-      {"1", "自备"}, {"2", "嘱托"}, {"3", "基数药"}, {"4", "分药"}, {"5", "计费"}};
-  for (const auto& [c, name] : kNames)
-    if (code == c) return name;
-  return {};
-}
-
-std::string StatusName(const std::string& code) {
-  static const std::pair<const char*, const char*> kNames[] = {
-      {"1", "新嘱"}, {"2", "确认"}, {"3", "执行"}, {"4", "执行"}, {"5", "已停"}};
-  for (const auto& [c, name] : kNames)
+// A code's name in a short table of codes and names; empty for a code not in it.
+std::string NameOf(const std::string& code, std::initializer_list<std::pair<const char*, const char*>> names) {
+  for (const auto& [c, name] : names)
     if (code == c) return name;
   return {};
 }
@@ -72,8 +62,11 @@ void TdmYzInput::BrowserOrderCalcFields(data::DataSet& ds) {
   data::Field& check = ds.FieldByName("check");
   if (check.AsString().empty()) check.SetAsString(status == "1" ? "1" : "0");
   ds.FieldByName("long_once_flag_name").SetAsString(child ? "" : (text("long_once_flag") == "1" ? "长期" : "临时"));
-  ds.FieldByName("self_buy_name").SetAsString(SelfBuyName(text("self_buy")));
-  ds.FieldByName("status_name").SetAsString(child ? "" : StatusName(status));
+  ds.FieldByName("self_buy_name")
+      .SetAsString(NameOf(text("self_buy"), {{"1", "自备"}, {"2", "嘱托"}, {"3", "基数药"}, {"4", "分药"}, {"5", "计费"}}));
+  // A child row names no state.
+  ds.FieldByName("status_name")
+      .SetAsString(child ? "" : NameOf(status, {{"1", "新嘱"}, {"2", "确认"}, {"3", "执行"}, {"4", "执行"}, {"5", "已停"}}));
 
   data::Field& name = ds.FieldByName("display_order_name");
   const data::Field& amount = ds.FieldByName("charge_amount");
