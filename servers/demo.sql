@@ -189,3 +189,15 @@ insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visib
 -- asked whether a drug with indications is given for one of them.
 insert into yz_addinform values ('Y0002', '01', '头孢类药物使用前须做皮试');
 insert into yp_stock values ('1017', 'Y0002', '01', 50);
+
+-- ---- Display fields, cursor follow and the small pickers -----------------------------------
+-- More instructions: two whose pinyin begins with QM, one whose custom code does. A glucose
+-- infusion kept only in bulk (serial 00): it has no large package.
+insert into yz_comment_dict values ('04', '全麻后禁食', 'QMHJS', '41');
+insert into yz_comment_dict values ('05', '全麻清醒后进食', 'QMQXHJS', '42');
+insert into yz_comment_dict values ('06', '术前禁食', 'SQJS', 'QM1');
+insert into yp_dict (charge_code, serial, name, drug_spec, py_code, d_code, order_type, pack_unit, mini_unit, weight,
+  weight_unit, volum, vol_unit, pack_size, retprice, drug_flag, expensive, yp_order_class, limit_amount,
+  exclusive_type, lowdosage_flag, order_dosage, dosage_unit, supply_code, frequ_code, print_name) values
+  ('Y0009', '00', '葡萄糖注射液', '5%:500ml', 'PTTZSY', 'PTT', 'c', '瓶', '瓶', null, null, 500, 'ml', 1, 4.2,
+   '0', '0', '0', 20, '0', '0', 500, 'ml', '002', 'QD', null);

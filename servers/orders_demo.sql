@@ -114,3 +114,47 @@ insert into yz_act_order (act_order_no, order_name, patient_id, admiss_times, or
    '2024-04-02 10:10', '2024-04-02 10:00', '2024-04-20 08:00', '2024-04-20 08:00', '00001', '00001', '00001',
    '00005', '00001', '00005', 'QD', 'c', '5', '001', '20mg*30片', 20, 'mg', 1, 20, '1', '0', '1011', '0', '0',
    '0', '0', '0', 911, '0111', '1', '0', '片');
+
+-- ---- Display fields, cursor follow and the small pickers -----------------------------------
+-- Orders of 赵丽 (000100400, stay 1): 941 a blood count ordered twice (entered), 942 an
+-- electrocardiogram at the bedside being executed (state 4), 943 an infusion being entered with
+-- its child 944, 945 a patent drug of the ward stock by mouth (entered), 946 a stopped drug,
+-- 947 a nursing order confirmed and its stop confirmed, 948 a confirmed diet, 949 a bulk
+-- infusion for discharge (route of class 4, entered).
+insert into yz_act_order (act_order_no, order_name, patient_id, admiss_times, order_code, serial, order_time,
+  enter_time, confirm_time, start_time, end_time, end_time_2, order_doctor, stop_doctor, enter_oper,
+  confirm_opera, stop_opera, stop_confirm_opera, frequ_code, order_type, status_flag, supply_code,
+  drug_specification, doseage, doseage_unit, charge_amount, drug_occ, parent_no, print_order, exclusive_type,
+  pay_self, group_no, infant_flag, emergency_flag, ope_flag, self_buy, instruction, discription, deleted_flag,
+  alter_print_order, exec_unit, long_once_flag, fit_flag, mini_unit) values
+  (941, '血常规', '000100400', 1, 'Z0004', '**', '2024-05-10 08:00', '2024-05-10 08:01', null, '2024-05-10 08:00',
+   null, null, '00002', null, '00002', null, null, null, 'ONCE', '3', '1', null, null, null, null, 2, null, null,
+   '0', '0', '0', null, '0', '0', '0', '0', null, '血常规检查', '0', 941, '0401', '0', '0', null),
+  (942, '心电图', '000100400', 1, 'Z0005', '**', '2024-05-09 08:00', '2024-05-09 08:01', '2024-05-09 08:10',
+   '2024-05-09 08:00', null, null, '00002', null, '00002', '00005', null, null, 'ONCE', '3', '4', null, null, null,
+   null, 1, null, null, '0', '0', '0', null, '0', '0', '0', '0', '床旁', '十二导联心电图', '0', 942, '0402', '0',
+   '0', null),
+  (943, '头孢曲松钠注射液', '000100400', 1, 'Y0002', '01', '2024-05-10 08:10', '2024-05-10 08:11', null,
+   '2024-05-10 08:10', null, null, '00002', null, '00002', null, null, null, 'BID', 'c', '1', '002', '1g', 1, 'g', 2,
+   1, null, '0', '0', '0', '1011', '0', '0', '0', '0', null, null, '0', 943, '0111', '1', '0', '支'),
+  (944, '氯化钠注射液', '000100400', 1, 'Y0005', '01', '2024-05-10 08:10', '2024-05-10 08:11', null,
+   '2024-05-10 08:10', null, null, '00002', null, '00002', null, null, null, 'BID', 'c', '1', '002', '0.9%:250ml',
+   250, 'ml', 2, 250, 943, '0', '0', '0', '1016', '0', '0', '0', '0', null, null, '0', 944, '0111', '1', '0', '瓶'),
+  (945, '复方丹参片', '000100400', 1, 'Y0006', '01', '2024-05-10 08:20', '2024-05-10 08:21', null,
+   '2024-05-10 08:20', null, null, '00002', null, '00002', null, null, null, 'TID', 'd', '1', '005', '0.32g*60片', 3,
+   '片', 1, 3, null, '0', '0', '0', '1014', '0', '0', '0', '3', null, null, '0', 945, '0111', '1', '0', '片'),
+  (946, '硝苯地平缓释片', '000100400', 1, 'Y0008', '01', '2024-05-05 08:00', '2024-05-05 08:01', '2024-05-05 08:10',
+   '2024-05-05 08:00', '2024-05-09 08:00', '2024-05-09 08:00', '00002', '00002', '00002', '00005', '00002', '00005',
+   'QD', 'c', '5', '001', '20mg*30片', 20, 'mg', 1, 20, null, '1', '0', '0', '1015', '0', '0', '0', '0', null, null,
+   '0', 946, '0111', '1', '0', '片'),
+  (947, '二级护理', '000100400', 1, 'Z0002', '**', '2024-05-05 08:00', '2024-05-05 08:01', '2024-05-05 08:10',
+   '2024-05-05 08:00', '2024-05-11 08:00', '2024-05-11 08:00', '00002', '00002', '00002', '00005', '00002', '00005',
+   'ALWAYS', '2', '2', null, null, null, null, 1, null, null, '0', '0', '0', null, '0', '0', '0', '0', null,
+   '二级护理', '0', 947, '0111', '1', '0', null),
+  (948, '低盐低脂饮食', '000100400', 1, 'Z0003', '**', '2024-05-05 08:00', '2024-05-05 08:01', '2024-05-05 08:10',
+   '2024-05-05 08:00', null, null, '00002', null, '00002', '00005', null, null, 'ALWAYS', '2', '2', null, null, null,
+   null, 1, null, null, '0', '0', '0', null, '0', '0', '0', '0', null, '低盐低脂饮食', '0', 948, '0111', '1', '0',
+   null),
+  (949, '葡萄糖注射液', '000100400', 1, 'Y0009', '00', '2024-05-10 08:30', '2024-05-10 08:31', null,
+   '2024-05-10 08:30', null, null, '00002', null, '00002', null, null, null, 'ONCE', 'c', '1', '091', '5%:500ml', 500,
+   'ml', 1, 1, null, '0', '0', '0', '1017', '0', '0', '0', '0', null, null, '0', 949, '0111', '0', '0', '瓶');

@@ -66,6 +66,8 @@ TfrmMainInput::TfrmMainInput(ui::Component* owner) : TfrmChildprintForm(owner, "
   tabBrowserOrder->TabVisible = false;
   BuildEditPage();
   BuildBrowsePage();
+  AttachOrderFollow();
+  WirePickers();
   g_entryWindow = this;
 }
 

@@ -440,9 +440,15 @@ void TfrmMainInput::edtyznameExit() {
       RefreshLookupNames();
     }
   }
+  // The focus comes back once the move that left the field is over, so the field is entered
+  // afresh (its list and typing start as on any entry).
   if (text::Trim(a.FieldByName("order_code").AsString()).empty() ||
-      text::Trim(a.FieldByName("order_name").AsString()).empty())
-    FocusControl("edtyzname");
+      text::Trim(a.FieldByName("order_name").AsString()).empty()) {
+    ui::Weak<TfrmMainInput> self(this);
+    ui::App().Post([self] {
+      if (self) self->FocusControl("edtyzname");
+    });
+  }
 }
 
 void TfrmMainInput::RefreshLookupNames() {

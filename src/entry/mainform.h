@@ -145,8 +145,6 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void Edt_doctorDBEditEnter();
   // The order and start time texts before an item is inserted.
   void RefreshTimeTexts();
-  // The operation dialog for an operation item: the composed order name, empty when abandoned.
-  std::string ComposeOperationText(const std::string& itemName);
   // A group template chosen as the item.
   void InsertGroupTemplate();
   // The orders an exclusive item stops.
@@ -157,6 +155,29 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   DateTime serverTime;
   std::string suprice_flag, operationText, itemDescription;
   int64_t insertionOrderNo = 0;
+
+  // ---- cursor follow and small pickers (follow.cpp, pickcmds.cpp)
+  // Published: ScrollFollow, the module's scroll-follow flag (while it is clear, moving in the
+  // act order set leaves the editor panel as it is).
+  void DescribeProps(ui::PropList& out) const override;
+  bool ScrollFollow() const;
+  void SetScrollFollow(bool v);
+  // Chains the window's reactions after the data module's on the two order sets.
+  void AttachOrderFollow();
+  void ActOrderAfterOpen();
+  void ActOrderAfterScroll();
+  // The current order's indications; the fee grid shows when there are none.
+  void ShowIndications();
+  void WirePickers();
+  void btn_instructionClick();
+  // The operation dialog for the item: the composed order text, empty when the doctor left
+  // the dialog without confirming (then no operation order is to be written).
+  std::string ComposeOperationText(const std::string& itemName);
+  // A route taken from the route list: a discharge-class route's large package and ONCE, the
+  // oral question for a non-western drug (No keeps the focus in the route edit).
+  void Edt_supplyDBEditEnter();
+  // The large package of the drug in the information label (or that it has none).
+  void ShowBigPackageInfo(const std::string& orderCode);
 
   // ---- handlers
   void btnnewClick();

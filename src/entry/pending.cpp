@@ -21,9 +21,4 @@ void TfrmMainInput::ExclusiveProcessing() {
   throw Abort();
 }
 
-std::string TfrmMainInput::ComposeOperationText(const std::string&) {
-  ShowBox("手术医嘱录入窗口尚未提供，此医嘱不能录入。", box::kHint, box::kOk);
-  throw Abort();
-}
-
 }  // namespace yz

@@ -237,6 +237,8 @@ TdmYzInput::TdmYzInput(ui::Component* owner, OrderEntryHost* host) : TDataModule
     return ActOrderReconcileError(row, error, kind);
   };
 
+  AttachDisplayHandlers();
+
   g_current = this;
   try {
     Create();

@@ -55,6 +55,23 @@ class TdmYzInput : public TDataModule {
   // are restored afterwards, also when a post is refused.
   void PropagateToChildren(const std::string& fieldName, const Variant& value, const std::string& orderNo);
 
+  // ---- display fields and cursor follow (display.cpp)
+  // Copies the current act order row into the browse copy: into the browse row of the same
+  // order number, else into a new last row. The browse copy's filter text is put back and
+  // switched on afterwards.
+  void CopyToBrowseList();
+  // The act order set's calculated field (the dose with its unit name).
+  void ActOrderCalcFields(data::DataSet& ds);
+  // The browse copy's names of state, long/temporary and fee class, its order text and its
+  // selection mark.
+  void BrowserOrderCalcFields(data::DataSet& ds);
+  // Keeps the current act order number (the window chains its own reactions after it).
+  void ActOrderAfterScroll(data::DataSet& ds);
+  // The parent list receives the browse copy's rows.
+  void BrowserOrderAfterOpen(data::DataSet& ds);
+  // Keeps the current browse order number; the act order set follows the browse row.
+  void BrowserOrderAfterScroll(data::DataSet& ds);
+
   // ---- handlers bound to cdsActOrder
   void ActOrderBeforePost(data::DataSet& ds);
   void ActOrderBeforeDelete(data::DataSet& ds);
@@ -64,6 +81,7 @@ class TdmYzInput : public TDataModule {
  private:
   void BuildActOrderFields();
   void BuildBrowserFields();
+  void AttachDisplayHandlers();
   void Create();
   void Refuse(const std::string& text, const char* focus, bool plain = false);
 

@@ -133,7 +133,7 @@ TEST_F(OrdersTest, ReferenceProvidersServeTheOrderSetsAndDictionaries) {
   EXPECT_EQ(open(*dm->cds_pattern, {{"spatter_code", Variant("P001")}}), 2);
   EXPECT_EQ((*dm->cds_pattern)["frequency"].AsString(), "每日两次");
   EXPECT_EQ(open(*dm->cdsOweLimit, {{"p_dept_sn", Variant("0101")}, {"p_ward_sn", Variant("0111")}}), 6);
-  EXPECT_EQ(open(*dm->cds_yz_comment, {}), 3);
+  EXPECT_EQ(open(*dm->cds_yz_comment, {}), 6);
   EXPECT_EQ(open(*dm->cds_operatetime, {}), 3);
   EXPECT_EQ((*dm->cds_operatetime)["手术时间"].AsString(), "08:00");
   EXPECT_EQ(open(*dm->cds_mzfs, {}), 3);
