@@ -260,7 +260,7 @@ void TfrmMainInput::EdtyznameDBEditEnter() {
 
   // 13. Description.
   if (IsDrugType(type)) a.FieldByName("discription").SetAsString(itemDescription);
-  else if (trimmedType != "9") PriceDescription(a, item, code);
+  else PriceDescription(a, item, code);
   // 14. Executing department: the ward, or the first fee item's own department.
   EnsureEditing(a);
   a.FieldByName("exec_unit").SetAsString(CurrentPatientWard());
