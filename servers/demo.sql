@@ -189,6 +189,8 @@ insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visib
 -- asked whether a drug with indications is given for one of them.
 insert into yz_addinform values ('Y0002', '01', '头孢类药物使用前须做皮试');
 insert into yp_stock values ('1017', 'Y0002', '01', 50);
+-- A group template offered as an order item (type "e"): choosing it inserts its rows.
+insert into yz_order_item values ('P001', '抗感染组套', 'e', 'KGRZT', 'KGRZT', '0', '', '头孢曲松钠加氯化钠静滴', '0111', '0111', '0');
 
 -- ---- Display fields, cursor follow and the small pickers -----------------------------------
 -- More instructions: two whose pinyin begins with QM, one whose custom code does. A glucose

@@ -165,6 +165,10 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
     edtyzname->SetText(a.FieldByName("order_name").AsString());
   std::string status = a.FieldByName("status_flag").AsString();
   pnl_input->SetEnabled(status == "1" || a.FieldByName("status_flag").IsNull());
+  // The quantity rules of the row moved to follow its own drug: its low-dosage flag and its
+  // prescription upper limit (none for a treatment item or a drug without a record).
+  lowdosageFlag = "0";
+  prescriptionLimit = 0;
   if (!IsDrugType(a.FieldByName("order_type").AsString())) {
     ShowUnitCaptions("", "");
     SetEnable(false);
@@ -172,6 +176,9 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
   }
   SetEnable(true);
   if (!OpenDrugRecord(a.FieldByName("order_code").AsString(), a.FieldByName("serial").AsString())) return;
+  lowdosageFlag = drug.FieldByName("lowdosage_flag").AsString();
+  if (data::Field* limit = drug.FindField("limit_amount"); limit && !limit->IsNull())
+    prescriptionLimit = static_cast<int>(limit->AsFloat());
   AddRecordUnits(drug);
   data::CursorGuard hold(list);
   if (list.Locate("real_data", Variant(text::Trim(a.FieldByName("mini_unit").AsString())))) {
