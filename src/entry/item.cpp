@@ -12,6 +12,8 @@
 #include "platform/base/text.h"
 #include "platform/ui/forms.h"
 
+#include <vector>
+
 namespace yz {
 namespace {
 
@@ -132,14 +134,23 @@ bool TfrmMainInput::NumberNewRow(data::DataSet& a, const std::string& type, cons
 
 void TfrmMainInput::RefillExistingRow(data::DataSet& a, const std::string& type, const std::string& expensive) {
   Variant number = a.FieldByName("act_order_no").Value();
-  // The stop an exclusive order set stays with it (re-choosing is not undoing), so the fields
-  // that let the exclusive undo restore it are kept as well as the frequency.
-  static const char* const kKept[] = {"act_order_no", "frequ_code", "exclu_act_order_no", "exclu_back_time"};
+  // An exclusive order re-chosen first gives back the stops it set on other orders.
+  std::string ownExclusive = text::Trim(a.FieldByName("exclusive_type").AsString());
+  if (!ownExclusive.empty() && ownExclusive != "0" && ownExclusive != "1") {
+    ExclusiveUndo(number.ToInt64());
+    EnsureEditing(a);
+  }
+  // A stop another exclusive order set on this row stays with it (re-choosing the item is not
+  // undoing that order), with the fields its undo restores it from.
+  std::vector<const char*> kept = {"act_order_no", "frequ_code"};
+  if (!a.FieldByName("exclu_act_order_no").IsNull())
+    kept.insert(kept.end(), {"exclu_act_order_no", "exclu_back_time", "end_time", "end_time_2", "stop_doctor",
+                             "stop_opera", "stop_confirm_opera"});
   for (int i = 0; i < a.FieldCount(); ++i) {
     data::Field& f = a.FieldAt(i);
     if (!f.IsData()) continue;
     bool keep = false;
-    for (const char* k : kKept) keep = keep || text::SameText(f.FieldName(), k);
+    for (const char* k : kept) keep = keep || text::SameText(f.FieldName(), k);
     if (!keep) f.Clear();
   }
   insertionOrderNo = number.ToInt64();

@@ -147,8 +147,10 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void RefreshTimeTexts();
   // A group template chosen as the item.
   void InsertGroupTemplate();
-  // The orders an exclusive item stops.
+  // The orders an exclusive item stops (the current row being inserted).
   void ExclusiveProcessing();
+  // Puts back the stops the exclusive order `orderNo` set (its row deleted or re-chosen).
+  void ExclusiveUndo(int64_t orderNo);
   // The doctor new orders are written for, the server time of the last insertion, the
   // configuration's expensive-item switch, and what the last insertion made.
   std::string orderingDoctor;

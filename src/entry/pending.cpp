@@ -21,4 +21,9 @@ void TfrmMainInput::ExclusiveProcessing() {
   throw Abort();
 }
 
+void TfrmMainInput::ExclusiveUndo(int64_t) {
+  ShowBox("排斥医嘱的处理尚未提供，排斥医嘱设置的停止不能恢复。", box::kHint, box::kOk);
+  throw Abort();
+}
+
 }  // namespace yz
