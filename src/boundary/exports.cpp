@@ -155,12 +155,13 @@ YZINPUT_API bool btnSave(void) {
   return true;
 }
 
-// Deleting and undoing orders are not built yet: the commands touch nothing and are recorded
-// as reaching no window (yzauto_session "exports_without_window").
 YZINPUT_API bool btnDel(void) {
-  NoWindowYet("btnDel");
+  Command("btnDel", [](yz::TfrmMainInput& w) { w.btndeleteClick(); });
   return true;
 }
+
+// Undoing orders is not built yet: the command touches nothing and is recorded as reaching no
+// window (yzauto_session "exports_without_window").
 
 YZINPUT_API bool btnCancel(void) {
   NoWindowYet("btnCancel");

@@ -182,6 +182,7 @@ void TfrmMainInput::BuildToolBar() {
   btn_affirm = button("btn_affirm", "确认C");
   btnprint = button("btnprint", "打印P");
   btndelete = button("btndelete", "删除D");
+  btndelete->OnClick = [this](ui::Component&) { btndeleteClick(); };
   btncancel = button("btncancel", "撤销");
   ToolButton1 = button("ToolButton1", "刷新");
   ToolButton1->OnClick = [this](ui::Component&) { ToolButton1Click(); };

@@ -108,8 +108,17 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   // ---- operations
   void OpenSessionPatient();
   void ReloadOrders();
-  // Applies the edit list's changes; true when nothing is left unapplied.
+  // Applies the edit list's changes; true when nothing is left unapplied. A failed save
+  // keeps every change pending and the browse list as the server has it.
   bool SaveOrders();
+  void DeleteOrder();
+  void btndeleteClick();
+  // The browse list takes the edit list's pending changes (inserted, changed, deleted rows).
+  void MirrorChangesToBrowse();
+  // The current browse row receives the current edit row (names and short dates included).
+  void CopyOrderToBrowseRow();
+  // Drug-collection orders added before a save; the number added.
+  int InsertDrugCollectionOrders();
   // Unsaved work: a change not saved, a row being edited, or changes not applied.
   bool HasUnsavedWork() const;
   void ResumeOrderScroll();

@@ -7,6 +7,9 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 
+#include <exception>
+#include <optional>
+
 namespace yz {
 
 int64_t SessionAdmissTimes() {
@@ -146,39 +149,236 @@ void TfrmMainInput::NewOrder() {
 }
 
 void TfrmMainInput::btnsaveClick() {
-  if (SaveOrders()) dataSaved = true;
+  if (grd_order->Visible()) {
+    ShowBox("请按回车键或用鼠标选择您需要的数据后再存盘!", box::kHint, box::kOk);
+    ResumeOrderScroll();
+    return;
+  }
+  auto& act = *dmYzInput->cdsActOrder;
+  if (act.Active() && !act.IsEmpty()) {
+    if (act.State() != data::DataSetState::Browse) act.Post();
+    act.Last();
+    if (act.State() != data::DataSetState::Browse) act.Post();
+  }
+  // A time or frequency being typed is checked before it is saved.
+  for (ui::WinControl* c : std::initializer_list<ui::WinControl*>{edt_frequency, edt_endtime, edt_starttime})
+    if (c->Focused() && c->OnExit) c->OnExit(*c);
+  SaveOrders();
+  for (TClientDataSet* set : {dmYzInput->cdsBrowserOrder, dmYzInput->cdsActOrder})
+    if (set->Active()) set->SetIndexFieldNames("act_order_no");
 }
+
+// The drug-collection orders a save may add come with the order list's commands; until then
+// a save adds none.
+int TfrmMainInput::InsertDrugCollectionOrders() { return 0; }
 
 bool TfrmMainInput::SaveOrders() {
   auto& act = *dmYzInput->cdsActOrder;
-  if (!act.Active()) return true;
+  entryCheck = true;
+  if (act.Active() && act.State() != data::DataSetState::Browse) act.Post();
+  if (Session().settings.Auto_InsertDrugOnceOrder && InsertDrugCollectionOrders() > 0 &&
+      ShowBox("程序自动插入了领药医嘱,是否立即保存全部医嘱？", box::kHint, box::kYesNo) != box::kAnswerYes)
+    return false;
+  if (!act.Active()) {
+    entryCheck = false;
+    return true;
+  }
   if (act.State() != data::DataSetState::Browse) act.Post();
   if (act.ChangeCount() == 0) return true;
-  entryCheck = true;
+  stext_info->SetCaption("正在保存,请稍侯......");
+
+  // The browse list shows the changes before they are applied; if the server refuses them it
+  // goes back to what it showed, so no order is shown as saved that is not.
+  auto& browse = *dmYzInput->cdsBrowserOrder;
+  std::optional<data::DataPacket> browseBefore;
+  Variant browseAt;
+  if (browse.Active()) {
+    browseBefore = browse.Data();
+    if (!browse.IsEmpty()) browseAt = browse.FieldByName("act_order_no").Value();
+  }
+  MirrorChangesToBrowse();
+
   DetachOrderScroll();
   struct Resume {
     TfrmMainInput* w;
     ~Resume() { w->ResumeOrderScroll(); }
   } resume{this};
-  stext_info->SetCaption("正在保存医嘱...");
-  int errors = act.ApplyUpdates(0);
+  int errors = 0;
+  std::exception_ptr failure;
+  try {
+    errors = act.ApplyUpdates(0);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  bool saved = !failure && errors == 0 && act.ChangeCount() == 0;
+  if (!saved) {
+    // Some rows may have been applied and others not: the browse list is read again from the
+    // server; a server that cannot answer gets the list as it was before the save.
+    if (browseBefore) {
+      data::DataSetEvent scroll = browse.AfterScroll;
+      browse.AfterScroll = nullptr;
+      try {
+        browse.Close();
+        browse.Open();
+      } catch (const std::exception&) {
+        browse.SetData(*browseBefore);
+      }
+      browse.SetIndexFieldNames("act_order_no");
+      if (!browseAt.IsNull()) browse.Locate("act_order_no", browseAt, data::loCaseInsensitive);
+      browse.AfterScroll = scroll;
+    }
+    dataSaved = false;
+    stext_info->SetCaption("保存失败!");
+    if (failure) std::rethrow_exception(failure);  // the server's error reaches the error box
+  } else {
+    dataSaved = true;
+    stext_info->SetCaption("保存成功!");
+  }
+  btnToBrowse->SetEnabled(true);
   entryCheck = false;
-  if (errors > 0 || act.ChangeCount() > 0) {
-    // Rejected rows stay pending (the reconcile handling said why); nothing is lost.
-    stext_info->SetCaption("");
-    return false;
-  }
-  // The browse list shows what the server now holds.
+  return saved;
+}
+
+void TfrmMainInput::CopyOrderToBrowseRow() {
+  auto& act = *dmYzInput->cdsActOrder;
   auto& browse = *dmYzInput->cdsBrowserOrder;
-  if (browse.Active()) {
-    data::CursorGuard hold(browse);
-    browse.Close();
-    browse.Open();
-    browse.SetIndexFieldNames("act_order_no");
+  if (browse.State() == data::DataSetState::Browse) browse.Edit();
+  auto dayText = [](const DateTime& t) {
+    return t.Format("m-d");
+  };
+  for (int i = 0; i < browse.FieldCount(); ++i) {
+    data::Field& to = browse.FieldAt(i);
+    if (to.ReadOnly() || to.Kind() == data::FieldKind::Calculated || to.Kind() == data::FieldKind::Lookup) continue;
+    const std::string& name = to.FieldName();
+    data::Field* start = act.FindField("start_time");
+    data::Field* stop = act.FindField("end_time_2");
+    if (name == "d_signer1") {
+      to.SetValue(act.FieldByName("lookup_doctor").Value());
+    } else if (name == "n_signer1") {
+      to.SetAsString(Session().employee_name);
+    } else if (name == "start_time_mm_dd" && start) {
+      to.SetValue(start->IsNull() ? Variant() : Variant(dayText(start->AsDateTime())));
+    } else if (name == "start_time_tt" && start) {
+      to.SetValue(start->IsNull() ? Variant() : Variant(start->AsDateTime().Format("hh:nn")));
+    } else if (name == "end_time_mm_dd" && stop && !stop->IsNull()) {
+      to.SetAsString(dayText(stop->AsDateTime()));
+    } else if (name == "end_time_tt" && stop && !stop->IsNull()) {
+      to.SetAsString(stop->AsDateTime().Format("hh:nn"));
+    } else if (data::Field* from = act.FindField(name); from && from->Kind() != data::FieldKind::Calculated) {
+      to.SetValue(from->Value());
+    }
   }
-  dataSaved = true;
-  stext_info->SetCaption("");
-  return true;
+  if (data::Field* check = browse.FindField("check"); check && browse.FieldByName("status_flag").AsString() == "1")
+    check->SetAsString("1");
+  browse.Post();
+}
+
+void TfrmMainInput::MirrorChangesToBrowse() {
+  auto& act = *dmYzInput->cdsActOrder;
+  auto& browse = *dmYzInput->cdsBrowserOrder;
+  if (!act.Active() || act.ChangeCount() == 0 || !browse.Active()) return;
+  auto& state = EntryState();
+  state.scrollFollow = false;
+  act.DisableControls();
+  browse.DisableControls();
+  data::DataSetEvent actScroll = act.AfterScroll, browseScroll = browse.AfterScroll;
+  act.AfterScroll = nullptr;
+  browse.AfterScroll = nullptr;
+  Variant current = act.IsEmpty() ? Variant() : act.FieldByName("act_order_no").Value();
+  struct Restore {
+    TfrmMainInput* w;
+    data::DataSet &act, &browse;
+    data::DataSetEvent actScroll, browseScroll;
+    Variant current;
+    ~Restore() {
+      if (browse.State() != data::DataSetState::Browse) browse.Cancel();
+      if (!current.IsNull()) {
+        act.Locate("act_order_no", current, data::loCaseInsensitive);
+        browse.Locate("act_order_no", current, data::loCaseInsensitive);
+      }
+      act.AfterScroll = std::move(actScroll);
+      browse.AfterScroll = std::move(browseScroll);
+      act.EnableControls();
+      browse.EnableControls();
+      EntryState().scrollFollow = true;
+    }
+  } restore{this, act, browse, actScroll, browseScroll, current};
+
+  // The change packet lists each order once: a changed order as its old values followed by
+  // its new ones, an inserted or a deleted order as one row.
+  data::DataPacket delta = act.Delta();
+  int noAt = delta.ColumnIndex("act_order_no");
+  if (noAt < 0) return;
+  // The rules run when an order is posted in the edit list; a copy is not a new entry.
+  data::DataSetEvent beforePost = act.BeforePost;
+  act.BeforePost = nullptr;
+  struct Rules {
+    data::DataSet& act;
+    data::DataSetEvent rule;
+    ~Rules() { act.BeforePost = std::move(rule); }
+  } rules{act, beforePost};
+  for (size_t r = 0; r < delta.rows.size(); ++r) {
+    const data::PacketRow& row = delta.rows[r];
+    const Variant& no = row.values[static_cast<size_t>(noAt)];
+    switch (row.status) {
+      case data::RowStatus::Unmodified:
+      case data::RowStatus::Modified:
+        if (!no.IsNull() && act.Locate("act_order_no", no, data::loCaseInsensitive) &&
+            browse.Locate("act_order_no", no, data::loCaseInsensitive))
+          CopyOrderToBrowseRow();
+        if (row.status == data::RowStatus::Unmodified) ++r;  // its new values follow
+        break;
+      case data::RowStatus::Inserted:
+        browse.Append();
+        if (!no.IsNull() && act.Locate("act_order_no", no, data::loCaseInsensitive)) CopyOrderToBrowseRow();
+        else browse.Cancel();
+        break;
+      case data::RowStatus::Deleted:
+        if (!no.IsNull() && browse.Locate("act_order_no", no, data::loCaseInsensitive)) browse.Delete();
+        break;
+    }
+  }
+}
+
+void TfrmMainInput::btndeleteClick() { DeleteOrder(); }
+
+void TfrmMainInput::DeleteOrder() {
+  auto& s = Session();
+  auto& act = *dmYzInput->cdsActOrder;
+  if (!EditPageShowing()) {
+    ShowBox("在编辑窗口才能够进行删除操作！", box::kHint, box::kOk);
+    return;
+  }
+  if (!act.Active() || act.IsEmpty()) {
+    if (act.Active() && act.State() != data::DataSetState::Browse) act.Post();
+    return;
+  }
+  // A new row nobody has entered yet is the user's own.
+  std::string enteredBy = text::Trim(act.FieldByName("enter_oper").AsString());
+  if (s.ovhk_del_yzother && !enteredBy.empty() && enteredBy != text::Trim(s.user_code)) {
+    ShowBox("不能对其他医生录入的医嘱进行删除！", box::kHint, box::kOk);
+    return;
+  }
+  std::string status = act.FieldByName("status_flag").AsString();
+  if (text::Trim(act.FieldByName("order_code").AsString()).empty() && status < "2") {
+    act.Delete();
+    dataSaved = false;
+    return;
+  }
+  if (status == "2") {
+    ShowPlain("该条医嘱为确认医嘱，不可删除");
+    return;
+  }
+  if (status == "1") {
+    if (act.State() != data::DataSetState::Browse) act.Post();
+    int64_t number = static_cast<int64_t>(act.FieldByName("act_order_no").AsFloat());
+    std::string exclusive =
+        act.FieldByName("exclusive_type").IsNull() ? "1" : text::Trim(act.FieldByName("exclusive_type").AsString());
+    act.Delete();
+    dataSaved = false;
+    if (exclusive != "1" && exclusive != "0") ExclusiveUndo(number);
+  }
+  if (act.State() != data::DataSetState::Browse) act.Post();
 }
 
 }  // namespace yz
