@@ -1,6 +1,7 @@
 // The two order lists of the entry window: reloading them for the patient, the scroll
 // reactions held back during bulk work, the type and range filters, and applying changes.
 #include "entry/mainform.h"
+#include "framework/dmpatient.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"
@@ -253,7 +254,12 @@ void TfrmMainInput::CopyOrderToBrowseRow() {
     data::Field* start = act.FindField("start_time");
     data::Field* stop = act.FindField("end_time_2");
     if (name == "d_signer1") {
-      to.SetValue(act.FieldByName("lookup_doctor").Value());
+      // The doctor edit knows the names it has shown; another doctor's name is asked for.
+      std::string doctor = act.FieldByName("lookup_doctor").AsString();
+      std::string code = text::Trim(act.FieldByName("order_doctor").AsString());
+      if (text::Trim(doctor).empty() && !code.empty())
+        doctor = dmPatient->LookupValue("a_employee_mi", "emp_sn", "name", code);
+      to.SetValue(doctor.empty() ? Variant() : Variant(doctor));
     } else if (name == "n_signer1") {
       to.SetAsString(Session().employee_name);
     } else if (name == "start_time_mm_dd" && start) {
