@@ -123,14 +123,15 @@ void AddOrderServers(ServerMap& m) {
   m["yz_data.yznewinputdata"].methods["getordercharge"] =
       [](Instance& in, VariantArray&) { return in.db->Query(kOrderCharge).ToVariant(); };
 
-  // Charged amount of a drug for a patient stay. The ward's charge lines carry no package
-  // form of the drug, so the serial asked about is answered back as it came.
+  // Charged amount of a drug for a patient stay; no row when the stay was never charged for it.
+  // The ward's charge lines carry no package form of the drug, so the serial asked about is
+  // answered back as it came.
   ProviderDef count;
   count.table = "zy_detail_charge";
   count.custom = [](Instance& in, const data::Params& p) {
     return in.db->Query(
-        "select ?3 as charge_code, ?4 as serial, ifnull(sum(amount), 0) as amount from zy_detail_charge "
-        "where patient_id = ?1 and admiss_times = ?2 and charge_code = ?3",
+        "select ?3 as charge_code, ?4 as serial, sum(amount) as amount from zy_detail_charge "
+        "where patient_id = ?1 and admiss_times = ?2 and charge_code = ?3 group by charge_code",
         {Variant(text::Trim(ParamValue(p, "pid", 0).ToString())), ParamValue(p, "times", 1),
          Variant(text::Trim(ParamValue(p, "charge_code", 2).ToString())),
          Variant(text::Trim(ParamValue(p, "serial", 3).ToString()))});

@@ -255,6 +255,8 @@ void TfrmMainInput::BuildEditPage() {
   caption(pnl_input, "剂量单位", 310, 30);
   cbxdoseage = ui::Add<ui::ComboBox>(this, pnl_input, "cbxdoseage", {370, 30, 70, 21});
   cbxdoseage->Style = ui::ComboStyle::DropDownList;
+  cbxdoseage->OnCloseUp = [this](ui::Component&) { cbxdoseageCloseUp(); };
+  cbxdoseage->OnExit = [this](ui::Component&) { cbxdoseageCloseUp(); };
   edtdoseage_unit = ui::Add<ui::Edit>(this, pnl_input, "edtdoseage_unit", {444, 30, 40, 21});
   edt1 = ui::Add<ui::Edit>(this, pnl_input, "edt1", {488, 30, 40, 21});
   edt2 = ui::Add<ui::Edit>(this, pnl_input, "edt2", {532, 30, 40, 21});
@@ -262,6 +264,7 @@ void TfrmMainInput::BuildEditPage() {
   edt_supply = lookup("edt_supply", "lookup_supply", 128, dts_zd, "grd_supply", {70, 56, 120, 21}).first;
   caption(pnl_input, "领量", 200, 56);
   edtll = bound(pnl_input, "edtll", "charge_amount", {240, 56, 60, 21});
+  edtll->OnExit = [this](ui::Component&) { edtllExit(); };
   caption(pnl_input, "每次用量", 310, 56);
   edtyl = bound(pnl_input, "edtyl", "drug_occ", {370, 56, 60, 21});
   edtyl->SetEnabled(false);
@@ -291,6 +294,8 @@ void TfrmMainInput::BuildEditPage() {
   cbxfee = ui::Add<ui::DBLookupComboBox>(this, pnl_input, "cbxfee", {340, 108, 90, 21});
   cbxfee->SetDataSource(dm.dtsactorder);
   cbxfee->SetDataField("lookup_fee");
+  cbxfee->OnCloseUp = [this](ui::Component&) { cbxfeeCloseUp(); };
+  cbxfee->OnExit = [this](ui::Component&) { cbxfeeCloseUp(); };
   caption(pnl_input, "医生嘱托", 4, 134);
   DBEdit14 = bound(pnl_input, "DBEdit14", "instruction", {70, 134, 220, 21});
   btn_instruction = ui::Add<ui::Button>(this, pnl_input, "btn_instruction", {292, 134, 24, 21}, "···");

@@ -139,6 +139,17 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   bool EdtjlExit();
   // True when the quantity may stand (no limit, within it, or the doctor goes on).
   bool UpperLimitCheck();
+  // A dose unit chosen: the quantities follow it, and the fee class a pack unit; false when
+  // refused.
+  bool cbxdoseageCloseUp();
+  // The quantity field left: the limit, the return checks of a negative drug quantity, an
+  // empty or 0 quantity becoming 1.
+  bool edtllExit();
+  // The fee class chosen: fractional dosing draws exactly the per-dose quantity.
+  void cbxfeeCloseUp();
+  // True (after its box) when a treatment item with fees has a negative quantity and the
+  // ward does not allow it; asked by confirmation.
+  bool NegativeTreatmentQuantity();
   // The drug record's low-dosage flag and the item's prescription upper limit, both of the
   // last chosen item.
   std::string lowdosageFlag = "0";
@@ -253,6 +264,9 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void SetTimeField(data::DataSet& a, const char* field, const std::string& textValue);
   std::string CurrentPatientWard() const;
   void RefreshLookupNames();
+  bool LocateDoseUnit(const std::string& unitText);
+  bool UsableFactor(double* factor);
+  void SetQuantities(double perDose);
   std::string UnitName(const std::string& code);
   void AddUnitRow(const std::string& code, double factor);
   void AddRecordUnits(data::DataSet& drug);
