@@ -45,6 +45,16 @@ insert into yz_exclusive_order values ('02580', 'A1');
 insert into yz_exclusive_order values ('Z0006', 'B1');
 insert into yz_exclusive_order values ('Z0007', 'B1');
 insert into yz_exclusive_order values ('Z0008', 'B1');
+-- The nursing levels exclude one another: a new level stops the one running.
+insert into yz_exclusive_order values ('Z0001', 'HL');
+insert into yz_exclusive_order values ('Z0002', 'HL');
+insert into yz_exclusive_order values ('Z0009', 'HL');
+insert into yz_order_item values ('Z0009', '特级护理', '2', 'TJHL', 'TJHL', '4', '30', '特级护理', '0111', null, '0');
+-- Rewriting the orders stops every running repeated order.
+insert into yz_order_item values ('Z0010', '重整医嘱', '5', 'CZYZ', 'CZYZ', '2', '', '重整医嘱', '0111', null, '0');
+
+-- Orders the server does not let a doctor stop now (when the ward checks stop limits).
+insert into yz_stop_limit values (906, '该药品今日已摆药，请明日再停止');
 
 insert into yz_op_time values (1, '08:00');
 insert into yz_op_time values (2, '10:00');

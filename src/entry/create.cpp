@@ -68,6 +68,7 @@ TfrmMainInput::TfrmMainInput(ui::Component* owner) : TfrmChildprintForm(owner, "
   BuildBrowsePage();
   AttachOrderFollow();
   WirePickers();
+  WireTimes();
   g_entryWindow = this;
 }
 
@@ -246,6 +247,8 @@ void TfrmMainInput::BuildEditPage() {
   edtyzname->OnExit = [this](ui::Component&) { edtyznameExit(); };
   caption(pnl_input, "执行频率", 340, 4);
   edt_frequency = lookup("edt_frequency", "lookup_frequency", 132, dts_zd, "grd_frequency", {404, 4, 100, 21}).first;
+  edt_frequency->LookUpKeyField = "频率码";
+  edt_frequency->LookUpResultField = "频率名称";
   caption(pnl_input, "药品规格", 4, 30);
   edtgg = bound(pnl_input, "edtgg", "drug_specification", {70, 30, 120, 21});
   edtgg->SetReadOnly(true);
@@ -270,9 +273,13 @@ void TfrmMainInput::BuildEditPage() {
   edtyl->SetEnabled(false);
   caption(pnl_input, "执行科室", 440, 56);
   edtExecUnit = lookup("edtExecUnit", "exec_unit_lookup", 164, dts_zd, "grd_execunit", {500, 56, 100, 21}).first;
+  edtExecUnit->LookUpKeyField = "部门编码";
+  edtExecUnit->LookUpResultField = "部门名称";
   edtExecUnit->SetEnabled(false);
   caption(pnl_input, "医生姓名", 4, 82);
   edt_doctor = lookup("edt_doctor", "lookup_doctor", 8, dts_zd, "grd_doctor", {70, 82, 100, 21}).first;
+  edt_doctor->LookUpKeyField = "编号";
+  edt_doctor->LookUpResultField = "姓名";
   edt_doctor->SetEnabled(false);
   edt_doctor->OnExit = [this](ui::Component&) { edt_doctorExit(); };
   edt_doctor->OnDBEditEnter = [this](ui::Component&) { Edt_doctorDBEditEnter(); };

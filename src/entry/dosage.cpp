@@ -104,6 +104,12 @@ bool TfrmMainInput::cbxdoseageCloseUp() {
     FocusControl("edtjl");
     return false;
   };
+  // The combo stands for the row's unit: choosing another unit edits the row, as typing would.
+  if (a.State() == data::DataSetState::Browse && cbxdoseage->ItemIndex() >= 0 &&
+      a.FieldByName("status_flag").AsString() <= "1" &&
+      text::Trim(cbxdoseage->Items[static_cast<size_t>(cbxdoseage->ItemIndex())]) !=
+          text::Trim(edtdoseage_unit->Text()))
+    a.Edit();
   if (a.State() == data::DataSetState::Browse) return limitCheck();
   a.Post();
   if (a.FieldByName("status_flag").AsString() > "1") return true;

@@ -7,7 +7,10 @@
 // orderlist.cpp (reloading the order sets, the scroll reactions). Controls are flat members
 // named as a person and the stored arrangements know them.
 #pragma once
+#include <array>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "framework/childprintform.h"
 #include "framework/components.h"
@@ -123,6 +126,8 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   bool HasUnsavedWork() const;
   void ResumeOrderScroll();
   void DetachOrderScroll();
+  // Gives the act order set its remembered scroll reaction back without running it.
+  void ReattachOrderScroll();
   void SetEnable(bool flag);
   void ApplyLongOnceChoice();
   void ShowInputMethod();
@@ -171,6 +176,22 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void ExclusiveProcessing();
   // Puts back the stops the exclusive order `orderNo` set (its row deleted or re-chosen).
   void ExclusiveUndo(int64_t orderNo);
+  // The current exclusive row's start moved: the orders it stopped stop at the new start.
+  void ExclusiveRestop();
+
+  // ---- times and frequency (times.cpp)
+  void WireTimes();
+  void edt_OrderTimeExit();
+  void Edt_starttimeExit();
+  // Enter in the stop field: a stop that is not a date-time is cleared.
+  void edt_endtimeKeyDown();
+  // The stop before the start is refused; a temporary order's stop is moved to its day.
+  bool StopTimeCheck();
+  void Edt_endtimeExit();
+  void edt_frequencyExit();
+  void DBCheckBox1Click();
+  // A parent drug order that is not stopped hands `field` to each of its children.
+  void CopyToChildren(const char* field, const Variant& value);
   // The doctor new orders are written for, the server time of the last insertion, the
   // configuration's expensive-item switch, and what the last insertion made.
   std::string orderingDoctor;
@@ -274,7 +295,30 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void ShowUnitCaptions(const std::string& doseUnitName, const std::string& quantityUnitName);
   void FillDoseUnitCombo();
 
+  // Moves rows while the window's cursor reactions wait (the walk comes back to the row it
+  // started on, so they need not run again); the follow flag is set again, also after an error.
+  class QuietWalk {
+   public:
+    explicit QuietWalk(TfrmMainInput& w) : w_(w) {
+      w_.SetScrollFollow(false);
+      w_.DetachOrderScroll();
+    }
+    ~QuietWalk() {
+      w_.SetScrollFollow(true);
+      w_.ReattachOrderScroll();
+    }
+    QuietWalk(const QuietWalk&) = delete;
+    QuietWalk& operator=(const QuietWalk&) = delete;
+
+   private:
+    TfrmMainInput& w_;
+  };
+
   data::DataSetEvent savedActOrderScroll_;
+  // The stopping users an exclusive order (first) replaced on a stopped order (second).
+  std::map<std::pair<int64_t, int64_t>, std::array<Variant, 3>> exclusiveStopUsers_;
+  // The stop time when the stop field was entered (a stop really taken away is spread).
+  Variant stopAtEntry_;
   std::string parentGroupNo_;
 };
 

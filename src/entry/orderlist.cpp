@@ -26,6 +26,8 @@ void TfrmMainInput::DetachOrderScroll() {
   a.AfterScroll = nullptr;
 }
 
+void TfrmMainInput::ReattachOrderScroll() { dmYzInput->cdsActOrder->AfterScroll = savedActOrderScroll_; }
+
 void TfrmMainInput::ResumeOrderScroll() {
   auto& a = *dmYzInput->cdsActOrder;
   a.AfterScroll = savedActOrderScroll_;
