@@ -4,6 +4,9 @@
 // over, the list shown) until the new order row is complete with its dose-unit list. The bare
 // work of each is every statement SQLite ran during the same step (recorded once with a
 // statement trace), run directly: prepared, stepped to the end, each column read as text.
+// Saving N new drug orders: each row written and posted through the save rules, then the save
+// (mirrored into the browse list, applied to the server), next to SQLite inserting the same rows
+// with one prepared statement in one transaction; N from 50 to 5,000 shows how it grows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -206,8 +209,99 @@ void BM_InsertItem_Sqlite(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The columns a saved new drug order carries, in the order of the bare insert.
+const char* const kSavedColumns[] = {"act_order_no", "alter_print_order", "patient_id", "admiss_times", "order_code",
+                                     "Serial", "order_name", "order_type", "status_flag", "supply_code", "frequ_code",
+                                     "doseage", "doseage_unit", "charge_amount", "drug_occ", "start_time",
+                                     "order_time", "enter_time", "enter_oper", "order_doctor", "group_no", "exec_unit",
+                                     "self_buy", "pay_self", "deleted_flag", "long_once_flag", "print_order"};
+constexpr int64_t kFirstNew = 100000;
+
+std::vector<Variant> NewOrderValues(int64_t number) {
+  DateTime t = DateTime::FromParts(2024, 5, 10, 9, 30, 0);
+  return {Variant(number), Variant(number), Variant("000100100"), Variant(int64_t{1}), Variant("Y0001"),
+          Variant("01"), Variant("阿莫西林胶囊"), Variant("c"), Variant("1"), Variant("001"), Variant("TID"),
+          Variant(0.5), Variant("g"), Variant(2.0), Variant(2.0), Variant(t), Variant(t), Variant(t),
+          Variant("00001"), Variant("00001"), Variant("1011"), Variant("0111"), Variant("0"), Variant("0"),
+          Variant("0"), Variant("1"), Variant("0")};
+}
+
+void RemoveNewOrders(servers::Database& db) {
+  db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
+}
+
+void BM_SaveNewOrders_Module(benchmark::State& state) {
+  auto db = EntryWard();
+  const int n = static_cast<int>(state.range(0));
+  if (!OpenAndCheck(os::CreateHostWindow("bench host"))) {
+    state.SkipWithError("the window did not open");
+    return;
+  }
+  TfrmMainInput* w = CurrentEntryWindow();
+  auto& a = *w->dmYzInput->cdsActOrder;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      a.Append();
+      auto values = NewOrderValues(kFirstNew + i);
+      for (size_t c = 0; c < values.size(); ++c) a.FieldByName(kSavedColumns[c]).SetValue(values[c]);
+      a.Post();
+    }
+    bool saved = w->SaveOrders();
+    state.PauseTiming();
+    if (!saved || a.ChangeCount() != 0) {
+      state.SkipWithError("the save did not go through");
+      break;
+    }
+    RemoveNewOrders(*db);
+    w->ReloadOrders();
+    remote::ClearCallRecord();
+    state.ResumeTiming();
+  }
+  state.counters["orders"] = n;
+  CloseWindow();
+}
+
+void BM_SaveNewOrders_Sqlite(benchmark::State& state) {
+  auto db = EntryWard();
+  const int n = static_cast<int>(state.range(0));
+  std::string sql = "insert into yz_act_order (", marks;
+  for (const char* c : kSavedColumns) {
+    sql += std::string(marks.empty() ? "" : ", ") + c;
+    marks += std::string(marks.empty() ? "?" : ", ?");
+  }
+  sql += ") values (" + marks + ")";
+  for (auto _ : state) {
+    sqlite3_exec(db->Handle(), "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->Handle(), sql.c_str(), -1, &st, nullptr);
+    for (int i = 0; i < n; ++i) {
+      auto values = NewOrderValues(kFirstNew + i);
+      for (size_t c = 0; c < values.size(); ++c) {
+        const Variant& v = values[c];
+        int at = static_cast<int>(c) + 1;
+        if (v.Type() == VarType::Int64) sqlite3_bind_int64(st, at, v.ToInt64());
+        else if (v.Type() == VarType::Double) sqlite3_bind_double(st, at, v.ToDouble());
+        else {
+          std::string text = v.Type() == VarType::DateTime ? v.ToDateTime().Format("yyyy-mm-dd hh:nn:ss") : v.ToString();
+          sqlite3_bind_text(st, at, text.c_str(), -1, SQLITE_TRANSIENT);
+        }
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db->Handle(), "commit", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    RemoveNewOrders(*db);
+    state.ResumeTiming();
+  }
+  state.counters["orders"] = n;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveNewOrders_Module)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNewOrders_Sqlite)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertItem_Module)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertItem_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenEntryWindow500_Module)->Unit(benchmark::kMillisecond);

@@ -207,7 +207,7 @@ void TfrmMainInput::edt_frequencyExit() {
       EnsureEditing(a);
       a.FieldByName("long_once_flag").SetAsString(choice == 1 ? "1" : "0");
     }
-  } else if (mode == "1") {
+  } else {
     EnsureEditing(a);
     a.FieldByName("long_once_flag").SetAsString(OnceOnly(frequency) ? "0" : "1");
     a.Post();

@@ -100,7 +100,9 @@ void TdmYzInput::ActOrderBeforePost(data::DataSet& ds) {
     if (!parent.IsNull() && parent.AsFloat() == 0) parent.Clear();
   }
   data::Field& longOnce = ds.FieldByName("long_once_flag");
-  if (set.yz_frequence == "1") longOnce.SetAsString(IsOnceOrSt(freq) ? "0" : "1");
+  // Only a ward that chooses by hand ("0") keeps the choice; any other value (also none, which
+  // the parameter window shows as automatic) derives the flag, so no order is saved without one.
+  if (set.yz_frequence != "0") longOnce.SetAsString(IsOnceOrSt(freq) ? "0" : "1");
   else if (IsOnceOrSt(freq)) longOnce.SetAsString("0");
 
   if (!Blank(ds, "order_code")) {

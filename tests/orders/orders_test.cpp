@@ -53,7 +53,7 @@ TEST_F(OrdersTest, CreationFillsTheCodeListsAndLocalSetsAndFetchesFeeItemsOnce) 
   EXPECT_EQ(ex.RecordCount(), 1);
   EXPECT_EQ(ex["order_code"].AsString(), "02579");
   ex.SetFiltered(false);
-  EXPECT_EQ(ex.RecordCount(), 5);
+  EXPECT_EQ(ex.RecordCount(), 8);
 
   // The state list names both "3" and "4" "执行"; fee class "0" is a single blank.
   auto& a = Orders();
@@ -377,8 +377,15 @@ TEST_F(OrdersTest, LongOrTemporaryFollowsTheFrequencySetting) {
   auto& a = Orders();
   NewDrug(a);
   a["long_once_flag"].SetAsString("0");
-  ASSERT_TRUE(PostGuarded(a));  // QD with yz_frequence "0": the choice stays
+  Session().settings.yz_frequence = "0";
+  ASSERT_TRUE(PostGuarded(a));  // QD chosen by hand as temporary: the choice stays
   EXPECT_EQ(a["long_once_flag"].AsString(), "0");
+  // A ward without the setting gets the flag from the frequency, never an order without one.
+  Session().settings.yz_frequence = "";
+  a.Edit();
+  a["long_once_flag"].Clear();
+  ASSERT_TRUE(PostGuarded(a));
+  EXPECT_EQ(a["long_once_flag"].AsString(), "1");
   Session().settings.yz_frequence = "1";
   a.Edit();
   ASSERT_TRUE(PostGuarded(a));

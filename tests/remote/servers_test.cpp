@@ -290,7 +290,7 @@ TEST_F(TagTest, OrderItemsSearchByPinyinWithPharmacyAndLimit) {
   p = List(118, {{0, "%"}}, pharmacy, 3);
   EXPECT_EQ(p.rows.size(), 3u);
   p = List(118, {{3, "%护理%%%%%"}}, pharmacy, 20);
-  ASSERT_EQ(p.rows.size(), 2u);
+  ASSERT_EQ(p.rows.size(), 3u);  // first, second and special-level nursing
   EXPECT_EQ(Cell(p, 0, "药品序列号"), "**");
   // The code key "*" of a fresh edit matches nothing.
   EXPECT_TRUE(List(118, {{2, "*"}}, pharmacy, 20).rows.empty());
