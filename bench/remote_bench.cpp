@@ -79,8 +79,8 @@ void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   sqlite3_finalize(st);
 }
 
-// The new orders of the first demo patient: numbers from 100000, an amount and a start time.
-constexpr int kFirstNew = 100000;
+// The new orders of the first demo patient: numbers from 9,000,000, an amount and a start time.
+constexpr int kFirstNew = 9000000;
 const DateTime kStart = DateTime::FromParts(2024, 5, 6, 10, 0);
 
 data::Params PatientParams() {
@@ -118,7 +118,11 @@ void BM_ApplyOrders_ClientDataSet(benchmark::State& state) {
       if (i + 1 < rows) cds.Post();  // the last row is still being edited when the save starts
     }
     state.ResumeTiming();
-    if (int errors = cds.ApplyUpdates(0)) state.SkipWithError(("errors: " + std::to_string(errors)).c_str());
+    if (int errors = cds.ApplyUpdates(0)) {
+      std::string why = std::to_string(errors);
+      why += " rows refused";
+      state.SkipWithError(why.c_str());
+    }
     if (cds.ChangeCount() != 0) state.SkipWithError("rows were left in the change log");
   }
 }
@@ -131,11 +135,15 @@ void BM_ApplyOrders_SqliteInsert(benchmark::State& state) {
   sqlite3* h = db->Handle();
   std::vector<std::string> columns;
   for (const auto& col : db->TableColumns("yz_act_order")) columns.push_back(col.name);
-  std::string names, marks;
-  for (const auto& n : columns) {
-    names += (names.empty() ? "" : ", ") + n;
-    marks += marks.empty() ? "?" : ", ?";
+  std::string sql = "insert into yz_act_order (", marks;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += columns[i];
+    marks += i ? ", ?" : "?";
   }
+  sql += ") values (";
+  sql += marks;
+  sql += ")";
   auto at = [&](const char* name) {
     for (size_t i = 0; i < columns.size(); ++i)
       if (columns[i] == name) return static_cast<int>(i + 1);
@@ -145,7 +153,7 @@ void BM_ApplyOrders_SqliteInsert(benchmark::State& state) {
             start = at("start_time");
   std::string startText = servers::DateTimeText(kStart);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, ("insert into yz_act_order (" + names + ") values (" + marks + ")").c_str(), -1, &st, nullptr);
+  sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
   for (auto _ : state) {
     state.PauseTiming();
     db->Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
