@@ -38,7 +38,8 @@ inline std::shared_ptr<servers::Database> BenchWard(int dictionaryRows = 0) {
       " drug_flag, expensive, yp_order_class, limit_amount) values (?1, '01', ?2, '10mg', ?3, ?4, 'c', '片',"
       " '0', '0', '0', 10)";
   for (int i = 0; i < 60; ++i) {
-    std::string code = "B" + std::to_string(1000 + i);
+    std::string code = "B";
+    code += std::to_string(1000 + i);
     db->Exec(insertDrug, {Variant(code), Variant("测试药品" + std::to_string(i)), Variant("BENCH" + std::to_string(i)),
                           Variant("BENCH" + std::to_string(i))});
     db->Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
@@ -46,7 +47,8 @@ inline std::shared_ptr<servers::Database> BenchWard(int dictionaryRows = 0) {
   uint64_t seed = 20240506;
   int have = static_cast<int>(db->Scalar("select count(*) from yp_dict").ToInt());
   for (int i = have; i < dictionaryRows; ++i) {
-    std::string code = "G" + std::to_string(100000 + i);
+    std::string code = "G";
+    code += std::to_string(100000 + i);
     std::string py = Letters(seed, 3 + static_cast<int>(seed >> 60) % 4);
     db->Exec(insertDrug, {Variant(code), Variant("药品" + py), Variant(py), Variant(Letters(seed, 4))});
     db->Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
