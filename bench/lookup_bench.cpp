@@ -1,11 +1,17 @@
 // The drop-down lookup edit. "Pause end to list shown": the refresh timer fires once the
 // 130 ms pause is over; the edit sets the search keys, asks the SQL-tag server for tag 118
-// (20 rows), lays out the columns, places and shows the grid. Its bare work is the same
-// statement run on SQLite. "Keystroke": a typed character that only restarts the pause,
+// (20 rows), lays out the columns, places and shows the grid. It runs on item dictionaries of
+// 1,000, 10,000 and 100,000 drugs, for a narrow pinyin prefix ("bench", 60 drugs) and a
+// one-letter one ("b", about a 26th of the dictionary). Its bare work is the statement SQLite
+// runs for it, prepared once through the sqlite3 interface, bound with the same keys and read
+// for the 20 rows of the list. "Keystroke": a typed character that only restarts the pause,
 // next to the same character typed into a plain edit.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include "bench_ward.h"
+#include "ratios.h"
 
 #include <string>
 
@@ -14,6 +20,7 @@
 #include "framework/twdbeditdd.h"
 #include "framework/twdbgriddd.h"
 #include "platform/base/clock.h"
+#include "platform/base/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"
 #include "remote/callrecord.h"
@@ -31,12 +38,19 @@ ManualClock& BenchClock() {
 }
 
 // The bench ward, with the module's clock, application and session pointed at it.
-std::shared_ptr<servers::Database> Ward() {
+std::shared_ptr<servers::Database> Ward(int dictionaryRows = 0) {
   SetClock(&BenchClock());
   ui::App().Reset();
   Session().settings.appserver = "sqlite::memory:";
-  return bench::BenchWard();
+  return bench::BenchWard(dictionaryRows);
 }
+
+// The benchmarks' arguments: dictionary size and the typed prefix (0: "bench", 1: "b").
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int rows : {1000, 10000, 100000})
+    for (int prefix : {0, 1}) b->Args({rows, prefix});
+}
+const char* Typed(const benchmark::State& state) { return state.range(1) == 0 ? "bench" : "b"; }
 
 class BenchForm : public ui::Form {
  public:
@@ -89,9 +103,9 @@ class BenchForm : public ui::Form {
 };
 
 struct Window {
-  std::shared_ptr<servers::Database> db = Ward();
-  ui::Owned<BenchForm> form{ui::Create<BenchForm>()};
-  Window() {
+  std::shared_ptr<servers::Database> db;
+  ui::Owned<BenchForm> form;
+  explicit Window(int dictionaryRows = 0) : db(Ward(dictionaryRows)), form(ui::Create<BenchForm>()) {
     form->orders->CreateDataSet();
     form->orders->Append();
     form->orders->Post();
@@ -103,18 +117,18 @@ struct Window {
   ~Window() {
     form.reset();
     ui::App().Reset();
-    servers::CloseDatabases();
   }
 };
 
 void BM_PauseEndToListShown(benchmark::State& state) {
-  Window w;
-  bool upper = false;
+  Window w(static_cast<int>(state.range(0)));
+  std::string lower = Typed(state), upper = text::Upper(lower);
+  bool up = false;
   for (auto _ : state) {
     state.PauseTiming();
     w.form->grid->Hide();
-    upper = !upper;
-    w.form->edit->SetText(upper ? "BENCH" : "bench");  // restarts the pause
+    up = !up;
+    w.form->edit->SetText(up ? upper : lower);  // restarts the pause
     BenchClock().Advance(131);
     remote::ClearCallRecord();
     state.ResumeTiming();
@@ -123,20 +137,36 @@ void BM_PauseEndToListShown(benchmark::State& state) {
   }
 }
 
+// The statement the SQL-tag server runs for the list, on the sqlite3 interface alone: the
+// tag's text as SQLite reads it with the list's row limit, prepared once; each request binds
+// the keys (the typed prefix for the pinyin code, "%" for the other keys, the inpatient
+// pharmacy) and reads the 20 rows, every column.
 void BM_PauseEndToListShown_SqliteQuery(benchmark::State& state) {
-  auto db = Ward();
-  std::string sql = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
-  servers::TranslatedSql t = servers::TranslateSql(sql);
-  std::vector<Variant> values(t.params.size(), Variant("%"));
-  values[0] = Variant("BENCH%");
-  for (size_t i = 0; i < t.params.size(); ++i)
-    if (t.params[i] == "yp_zy") values[i] = Variant("1011");
-  for (auto _ : state) {
-    data::DataPacket rows = servers::DatabaseAt(":memory:")->Query(t.sql, values, 20);
-    if (rows.rows.size() != 20) state.SkipWithError("expected 20 rows");
-    benchmark::DoNotOptimize(rows);
+  auto db = Ward(static_cast<int>(state.range(0)));
+  std::string text = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
+  servers::TranslatedSql t = servers::TranslateSql(text);
+  std::string sql = t.sql + " limit 20";
+  std::string prefix = text::Upper(Typed(state)) + "%";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db->Handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(db->Handle()));
+    return;
   }
-  servers::CloseDatabases();
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    for (size_t i = 0; i < t.params.size(); ++i) {
+      const std::string& name = t.params[i];
+      const char* value = i == 0 ? prefix.c_str() : name == "yp_zy" ? "1011" : "%";
+      sqlite3_bind_text(st, static_cast<int>(i + 1), value, -1, SQLITE_STATIC);
+    }
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      ++n;
+    }
+    if (n != 20) state.SkipWithError("expected 20 rows");
+  }
+  sqlite3_finalize(st);
 }
 
 // A character typed and taken back: two keystrokes that only restart the pause.
@@ -158,9 +188,12 @@ void BM_KeystrokeRestartsPause_PlainEdit(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PauseEndToListShown)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PauseEndToListShown_SqliteQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PauseEndToListShown)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PauseEndToListShown_SqliteQuery)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeRestartsPause)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeRestartsPause_PlainEdit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+YZ_BENCH_MAIN({"BM_PauseEndToListShown", "BM_PauseEndToListShown_SqliteQuery"},
+              {"BM_KeystrokeRestartsPause", "BM_KeystrokeRestartsPause_PlainEdit"})

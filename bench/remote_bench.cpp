@@ -1,12 +1,20 @@
-// A lookup through a numbered SQL list (tag 118, 20 rows) and a 500-row apply, each through
-// a connection and the embedded servers, next to the same statements run directly on SQLite.
+// Server round trips through the embedded transport, each next to the bare database work of
+// the same step on the same data:
+// - a lookup through a numbered SQL list (tag 118, 20 rows) on dictionaries of 1,000 to
+//   100,000 drugs, next to the statement SQLite runs for it on the sqlite3 interface alone;
+// - applying 500 and 5,000 new orders through a client data set on the order provider as a
+//   save does (the last row still being edited: posted, the delta built, applied by the
+//   resolver, the applied rows merged), next to one transaction inserting the same rows with
+//   the same columns and values into the same table with one prepared statement.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "bench_ward.h"
-#include <sqlite3.h>
+#include "ratios.h"
 
 #include <string>
 
+#include "platform/data/clientdataset.h"
 #include "platform/data/packet.h"
 #include "platform/data/params.h"
 #include "remote/callrecord.h"
@@ -19,8 +27,11 @@ namespace {
 
 using namespace yz;
 
+std::shared_ptr<servers::Database> Ward(int dictionaryRows = 0) { return bench::BenchWard(dictionaryRows); }
 
-std::shared_ptr<servers::Database> Ward() { return bench::BenchWard(); }
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int rows : {1000, 10000, 100000}) b->Arg(rows);
+}
 
 data::Params ListParams(remote::Connection& c) {
   data::Params p = c.GetParams("DSP_dict");
@@ -31,7 +42,7 @@ data::Params ListParams(remote::Connection& c) {
 }
 
 void BM_Tag118Lookup_Connection(benchmark::State& state) {
-  auto db = Ward();
+  auto db = Ward(static_cast<int>(state.range(0)));
   remote::Connection c("jx_mts_tagsql.jx_mts_tag_sql", "", "sqlite::memory:");
   VariantArray tag{Variant(118)};
   std::string sql = c.Call("NewSetsql", tag).ToString();
@@ -47,18 +58,19 @@ void BM_Tag118Lookup_Connection(benchmark::State& state) {
 }
 
 void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
-  auto db = Ward();
-  std::string sql = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
-  servers::TranslatedSql t = servers::TranslateSql(sql);
+  auto db = Ward(static_cast<int>(state.range(0)));
+  std::string text = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
+  servers::TranslatedSql t = servers::TranslateSql(text);
+  std::string sql = t.sql + " limit 20";
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db->Handle(), t.sql.c_str(), -1, &st, nullptr);
+  sqlite3_prepare_v2(db->Handle(), sql.c_str(), -1, &st, nullptr);
   for (auto _ : state) {
     sqlite3_reset(st);
-    for (int i = 1; i <= 10; ++i) sqlite3_bind_text(st, i, "%", -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 1, "BENCH%", -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 6, "1011", -1, SQLITE_STATIC);
+    for (size_t i = 0; i < t.params.size(); ++i)
+      sqlite3_bind_text(st, static_cast<int>(i + 1), i == 0 ? "BENCH%" : t.params[i] == "yp_zy" ? "1011" : "%", -1,
+                        SQLITE_STATIC);
     int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW && n < 20) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
       for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
       ++n;
     }
@@ -67,76 +79,107 @@ void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   sqlite3_finalize(st);
 }
 
-// 500 inserted orders of the first demo patient, applied as one change packet; the next
-// iteration deletes them again outside the timing.
-data::DataPacket InsertDelta(remote::Connection& c) {
+// The new orders of the first demo patient: numbers from 9,000,000, an amount and a start time.
+constexpr int kFirstNew = 9000000;
+const DateTime kStart = DateTime::FromParts(2024, 5, 6, 10, 0);
+
+data::Params PatientParams() {
   data::Params p;
   p.Add(data::Param("ppid", data::FieldType::String, Variant("000100100")));
   p.Add(data::Param("ptimes", data::FieldType::Word, Variant(1)));
-  data::DataPacket shape = c.GetRecords("dspInputOrder", p, "");
-  data::DataPacket delta;
-  delta.columns = shape.columns;
-  auto at = [&](const char* col) { return static_cast<size_t>(shape.ColumnIndex(col)); };
-  for (int i = 0; i < 500; ++i) {
-    data::PacketRow r;
-    r.status = data::RowStatus::Inserted;
-    r.values.assign(shape.columns.size(), Variant());
-    r.values[at("act_order_no")] = Variant(100000 + i);
-    r.values[at("patient_id")] = Variant("000100100");
-    r.values[at("admiss_times")] = Variant(1);
-    r.values[at("charge_amount")] = Variant(10.5 + i);
-    r.values[at("start_time")] = Variant(DateTime::FromParts(2024, 5, 6, 10, 0));
-    delta.rows.push_back(std::move(r));
-  }
-  return delta;
+  return p;
 }
 
-void BM_Apply500_Connection(benchmark::State& state) {
+void AppendOrder(data::ClientDataSet& cds, int i) {
+  cds.Append();
+  cds["act_order_no"].SetValue(Variant(kFirstNew + i));
+  cds["patient_id"].SetValue(Variant("000100100"));
+  cds["admiss_times"].SetValue(Variant(1));
+  cds["charge_amount"].SetValue(Variant(10.5 + i));
+  cds["start_time"].SetValue(Variant(kStart));
+}
+
+void BM_ApplyOrders_ClientDataSet(benchmark::State& state) {
   auto db = Ward();
+  int rows = static_cast<int>(state.range(0));
   remote::Connection c("qz_DataCom.qz_YzData", "", "sqlite::memory:");
-  data::DataPacket delta = InsertDelta(c);
+  data::ClientDataSet cds("cdsActOrder");
+  cds.SetRemoteServer(&c);
+  cds.SetProviderName("dspInputOrder");
+  cds.GetParams() = PatientParams();
   for (auto _ : state) {
     state.PauseTiming();
-    db->Exec("delete from yz_act_order where act_order_no >= 100000");
+    db->Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
     remote::ClearCallRecord();
+    cds.Close();
+    cds.Open();
+    for (int i = 0; i < rows; ++i) {
+      AppendOrder(cds, i);
+      if (i + 1 < rows) cds.Post();  // the last row is still being edited when the save starts
+    }
     state.ResumeTiming();
-    data::ApplyResult r = c.ApplyUpdates("dspInputOrder", delta, 0);
-    if (r.errorCount) state.SkipWithError(r.errors[0].message.c_str());
+    if (int errors = cds.ApplyUpdates(0)) {
+      std::string why = std::to_string(errors);
+      why += " rows refused";
+      state.SkipWithError(why.c_str());
+    }
+    if (cds.ChangeCount() != 0) state.SkipWithError("rows were left in the change log");
   }
 }
 
-void BM_Apply500_Sqlite(benchmark::State& state) {
+// The same rows as the client data set sends them (every column of the provider's table, the
+// ones the save did not fill null), inserted in one transaction.
+void BM_ApplyOrders_SqliteInsert(benchmark::State& state) {
   auto db = Ward();
+  int rows = static_cast<int>(state.range(0));
   sqlite3* h = db->Handle();
+  std::vector<std::string> columns;
+  for (const auto& col : db->TableColumns("yz_act_order")) columns.push_back(col.name);
+  std::string sql = "insert into yz_act_order (", marks;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += columns[i];
+    marks += i ? ", ?" : "?";
+  }
+  sql += ") values (";
+  sql += marks;
+  sql += ")";
+  auto at = [&](const char* name) {
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i] == name) return static_cast<int>(i + 1);
+    return 0;
+  };
+  const int no = at("act_order_no"), pid = at("patient_id"), times = at("admiss_times"), amount = at("charge_amount"),
+            start = at("start_time");
+  std::string startText = servers::DateTimeText(kStart);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h,
-                     "insert into yz_act_order (act_order_no, patient_id, admiss_times, charge_amount, start_time) "
-                     "values (?, ?, ?, ?, ?)",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
   for (auto _ : state) {
     state.PauseTiming();
-    db->Exec("delete from yz_act_order where act_order_no >= 100000");
+    db->Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
     state.ResumeTiming();
     sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-    for (int i = 0; i < 500; ++i) {
-      sqlite3_exec(h, "savepoint r", nullptr, nullptr, nullptr);
+    for (int i = 0; i < rows; ++i) {
       sqlite3_reset(st);
-      sqlite3_bind_int(st, 1, 100000 + i);
-      sqlite3_bind_text(st, 2, "000100100", -1, SQLITE_STATIC);
-      sqlite3_bind_int(st, 3, 1);
-      sqlite3_bind_double(st, 4, 10.5 + i);
-      sqlite3_bind_text(st, 5, "2024-05-06 10:00:00", -1, SQLITE_STATIC);
+      sqlite3_clear_bindings(st);
+      sqlite3_bind_int(st, no, kFirstNew + i);
+      sqlite3_bind_text(st, pid, "000100100", -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, times, 1);
+      sqlite3_bind_double(st, amount, 10.5 + i);
+      sqlite3_bind_text(st, start, startText.c_str(), -1, SQLITE_STATIC);
       if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(h));
-      sqlite3_exec(h, "release r", nullptr, nullptr, nullptr);
     }
     sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
   }
   sqlite3_finalize(st);
 }
 
-BENCHMARK(BM_Tag118Lookup_Connection);
-BENCHMARK(BM_Tag118Lookup_Sqlite);
-BENCHMARK(BM_Apply500_Connection)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Apply500_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tag118Lookup_Connection)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tag118Lookup_Sqlite)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyOrders_ClientDataSet)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOrders_SqliteInsert)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+YZ_BENCH_MAIN({"BM_Tag118Lookup_Connection", "BM_Tag118Lookup_Sqlite"},
+              {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"})

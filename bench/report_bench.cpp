@@ -1,5 +1,6 @@
 // Laying out and rendering a 2,000-row order sheet (20 rows per page, 100 pages), per page,
-// next to the bare work: writing the same texts with cairo and pango straight onto PDF pages.
+// next to the bare work: writing the same texts and drawing the same frame lines with cairo
+// and pango straight onto PDF pages.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
@@ -10,6 +11,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
+#include "ratios.h"
 
 namespace {
 
@@ -74,8 +76,9 @@ void BM_LayoutAndRenderPdf(benchmark::State& state) {
   PerPage(state, pages);
 }
 
-// The bare work: the same texts at the same places, drawn straight with pango, no engine,
-// no page model, no frame lines.
+// The bare work: the same texts at the same places and the same lines, drawn straight with
+// pango and cairo, no engine, no page model: the lines of a page in runs of one colour and
+// width, each run stroked once.
 void BM_BarePangoPdf(benchmark::State& state) {
   Layout l = Sheet();
   Document doc = BandedEngine(l).Run();
@@ -90,12 +93,39 @@ void BM_BarePangoPdf(benchmark::State& state) {
     PangoFontDescription* fd = pango_font_description_from_string("Noto Sans CJK SC 10");
     pango_layout_set_font_description(layout, fd);
     for (const Page& p : doc.pages) {
+      bool open = false;
+      uint32_t color = 0;
+      double width = 0;
       for (const DrawOp& op : p.ops) {
+        bool line = op.kind == OpKind::Line || op.kind == OpKind::Rect;
+        if (open && (!line || op.color != color || op.lineWidth != width)) {
+          cairo_stroke(cr);
+          open = false;
+        }
+        if (line) {
+          if (!open) {
+            color = op.color;
+            width = op.lineWidth;
+            cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                                 (color & 0xFF) / 255.0);
+            cairo_set_line_width(cr, width);
+            open = true;
+          }
+          if (op.kind == OpKind::Rect) {
+            cairo_rectangle(cr, op.x, op.y, op.w, op.h);
+          } else {
+            cairo_move_to(cr, op.x, op.y);
+            cairo_line_to(cr, op.x + op.w, op.y + op.h);
+          }
+          continue;
+        }
         if (op.kind != OpKind::Text || op.text.empty()) continue;
+        cairo_set_source_rgb(cr, 0, 0, 0);
         pango_layout_set_text(layout, op.text.c_str(), -1);
         cairo_move_to(cr, op.x, op.y);
         pango_cairo_show_layout(cr, layout);
       }
+      if (open) cairo_stroke(cr);
       cairo_show_page(cr);
     }
     pango_font_description_free(fd);
@@ -112,3 +142,5 @@ BENCHMARK(BM_LayoutAndRenderPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePangoPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+YZ_BENCH_MAIN({"BM_RenderPdf", "BM_BarePangoPdf"})

@@ -17,10 +17,45 @@ extern const char* const kDemoScripts[];
 std::string DateTimeText(DateTime t) {
   int y, mo, d, h, mi, s, ms;
   t.Decode(&y, &mo, &d, &h, &mi, &s, &ms);
-  return t.Format(ms ? "yyyy-mm-dd hh:nn:ss.zzz" : "yyyy-mm-dd hh:nn:ss");
+  if (y < 0 || y > 9999) return t.Format(ms ? "yyyy-mm-dd hh:nn:ss.zzz" : "yyyy-mm-dd hh:nn:ss");
+  // Written digit by digit: this runs for every date-time bound or stored.
+  char buf[24] = "0000-00-00 00:00:00.000";
+  auto put = [&](int at, int value, int width) {
+    for (int k = width - 1; k >= 0; --k, value /= 10) buf[at + k] = static_cast<char>('0' + value % 10);
+  };
+  put(0, y, 4);
+  put(5, mo, 2);
+  put(8, d, 2);
+  put(11, h, 2);
+  put(14, mi, 2);
+  put(17, s, 2);
+  if (!ms) return std::string(buf, 19);
+  put(20, ms, 3);
+  return std::string(buf, 23);
 }
 
 namespace {
+
+// Whether a text is already the canonical text of a valid date-time ("yyyy-mm-dd hh:nn:ss",
+// with ".zzz" only when the milliseconds are not 0), so it can be kept as it is.
+bool IsCanonicalDateTime(const unsigned char* t, int n) {
+  if (n != 19 && n != 23) return false;
+  static const char kShape[] = "dddd-dd-dd dd:dd:dd.ddd";
+  for (int i = 0; i < n; ++i) {
+    if (kShape[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != static_cast<unsigned char>(kShape[i])) return false;
+  }
+  auto num = [&](int at, int width) {
+    int v = 0;
+    for (int k = 0; k < width; ++k) v = v * 10 + (t[at + k] - '0');
+    return v;
+  };
+  int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1000 || mo < 1 || mo > 12 || d < 1) return false;
+  int max = days[mo - 1] + (mo == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 1 : 0);
+  if (d > max || num(11, 2) > 23 || num(14, 2) > 59 || num(17, 2) > 59) return false;
+  return n == 19 || num(20, 3) != 0;
+}
 
 std::string ColumnText(sqlite3_value* v) {
   const unsigned char* t = sqlite3_value_text(v);
@@ -54,6 +89,8 @@ void FnGetDate(sqlite3_context* ctx, int, sqlite3_value**) {
 void FnDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  if (sqlite3_value_type(v) == SQLITE_TEXT && IsCanonicalDateTime(sqlite3_value_text(v), sqlite3_value_bytes(v)))
+    return sqlite3_result_value(ctx, v);
   if (sqlite3_value_type(v) == SQLITE_TEXT && text::Trim(ColumnText(v)).empty()) return sqlite3_result_null(ctx);
   DateTime dt;
   if (!ValueDateTime(v, &dt)) {
@@ -164,7 +201,9 @@ data::FieldType TypeOfDecl(const std::string& declIn, int* size) {
 }  // namespace
 
 Database::Database(const std::string& path, bool withDemo) : path_(path) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // One thread works a connection at a time (the module has no other threads), so SQLite
+  // need not lock the connection around every call.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -221,22 +260,28 @@ void Database::LoadDemo() {
 
 // Every DATETIME column keeps the canonical text: whatever is inserted or written (a text
 // literal in any accepted form, a day number) is normalised, and a text that is no date-time
-// is refused.
+// is refused. One trigger per table and change checks all its date-time columns at once (a
+// table's insert costs one check, not one trigger per column); earlier per-column triggers of
+// a database file are dropped.
 void Database::AddDateTimeTriggers() {
   auto tables = Query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
   std::string script;
   for (const auto& row : tables.rows) {
     std::string t = row.values[0].ToString();
-    for (const auto& c : TableColumns(t)) {
-      if (c.type != data::FieldType::DateTime) continue;
-      std::string base = "yzdt_" + t + "_" + c.name;
-      std::string when = " when new." + c.name + " is not null and new." + c.name + " is not yz_dt(new." + c.name + ")";
-      std::string body = " begin update " + t + " set " + c.name + " = yz_dt(new." + c.name +
-                         ") where rowid = new.rowid; end;\n";
-      script += "create trigger if not exists " + base + "_i after insert on " + t + " for each row" + when + body;
-      script += "create trigger if not exists " + base + "_u after update of " + c.name + " on " + t + " for each row" +
-                when + body;
+    std::vector<std::string> cols;
+    for (const auto& c : TableColumns(t))
+      if (c.type == data::FieldType::DateTime) cols.push_back(c.name);
+    if (cols.empty()) continue;
+    std::string when, sets;
+    for (const auto& c : cols) {
+      script += "drop trigger if exists yzdt_" + t + "_" + c + "_i;\ndrop trigger if exists yzdt_" + t + "_" + c + "_u;\n";
+      when += (when.empty() ? " when " : " or ") + ("(new." + c + " is not null and new." + c + " is not yz_dt(new." + c + "))");
+      sets += (sets.empty() ? "" : ", ") + c + " = yz_dt(new." + c + ")";
     }
+    std::string body = " begin update " + t + " set " + sets + " where rowid = new.rowid; end;\n";
+    script += "create trigger if not exists yzdt_" + t + "_i after insert on " + t + " for each row" + when + body;
+    script += "create trigger if not exists yzdt_" + t + "_u after update of " + text::Join(cols, ", ") + " on " + t +
+              " for each row" + when + body;
   }
   ExecScript(script);
 }
@@ -263,13 +308,13 @@ sqlite3_stmt* Database::Prepare(const std::string& sql) {
   return st;
 }
 
-void Database::Bind(sqlite3_stmt* st, const std::vector<Variant>& values) {
+void Database::Bind(sqlite3_stmt* st, size_t given, const Variant* const* values) {
   int count = sqlite3_bind_parameter_count(st);
-  if (count != static_cast<int>(values.size()))
-    throw Error("The statement expects " + std::to_string(count) + " parameters, " + std::to_string(values.size()) +
+  if (count != static_cast<int>(given))
+    throw Error("The statement expects " + std::to_string(count) + " parameters, " + std::to_string(given) +
                 " were given");
   for (int i = 0; i < count; ++i) {
-    const Variant& v = values[static_cast<size_t>(i)];
+    const Variant& v = *values[i];
     int k = i + 1;
     switch (v.Type()) {
       case VarType::Unassigned:
@@ -296,6 +341,11 @@ void Database::Bind(sqlite3_stmt* st, const std::vector<Variant>& values) {
         break;
       case VarType::Array:
         throw Error("An array cannot be a statement parameter");
+      case VarType::Text: {
+        const std::string& s = *v.TextPtr();
+        sqlite3_bind_text(st, k, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+      }
       default: {
         std::string s = v.ToString();
         sqlite3_bind_text(st, k, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -304,9 +354,18 @@ void Database::Bind(sqlite3_stmt* st, const std::vector<Variant>& values) {
   }
 }
 
+namespace {
+std::vector<const Variant*> Pointers(const std::vector<Variant>& values) {
+  std::vector<const Variant*> out;
+  out.reserve(values.size());
+  for (const auto& v : values) out.push_back(&v);
+  return out;
+}
+}  // namespace
+
 data::DataPacket Database::Query(const std::string& sql, const std::vector<Variant>& values, int maxRows) {
   sqlite3_stmt* st = Prepare(sql);
-  Bind(st, values);
+  Bind(st, values.size(), Pointers(values).data());
   data::DataPacket p;
   int n = sqlite3_column_count(st);
   std::vector<bool> typed(static_cast<size_t>(n), false);
@@ -384,7 +443,17 @@ data::DataPacket Database::Query(const std::string& sql, const std::vector<Varia
 
 int Database::Exec(const std::string& sql, const std::vector<Variant>& values) {
   sqlite3_stmt* st = Prepare(sql);
-  Bind(st, values);
+  Bind(st, values.size(), Pointers(values).data());
+  return Run(st);
+}
+
+int Database::Exec(const std::string& sql, const std::vector<const Variant*>& values) {
+  sqlite3_stmt* st = Prepare(sql);
+  Bind(st, values.size(), values.data());
+  return Run(st);
+}
+
+int Database::Run(sqlite3_stmt* st) {
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/variant.h"
@@ -32,6 +33,8 @@ class Database {
   data::DataPacket Query(const std::string& sql, const std::vector<Variant>& values = {}, int maxRows = 0);
   // Runs one SQLite statement with positional values; answers the number of changed rows.
   int Exec(const std::string& sql, const std::vector<Variant>& values = {});
+  // The same with the values where they lie.
+  int Exec(const std::string& sql, const std::vector<const Variant*>& values);
   // First column of the first row, or null.
   Variant Scalar(const std::string& sql, const std::vector<Variant>& values = {});
 
@@ -46,12 +49,13 @@ class Database {
 
  private:
   sqlite3_stmt* Prepare(const std::string& sql);
-  void Bind(sqlite3_stmt* st, const std::vector<Variant>& values);
+  void Bind(sqlite3_stmt* st, size_t count, const Variant* const* values);
+  int Run(sqlite3_stmt* st);
   void AddDateTimeTriggers();
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  std::map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::map<std::string, std::vector<data::PacketColumn>> tableColumns_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/base/text.h"
 #include "platform/base/variant.h"
@@ -465,9 +466,28 @@ const std::vector<std::string>& DatabaseFunctions() {
 TranslatedSql TranslateSql(std::string_view textIn) {
   Emitter e;
   TranslatedSql out;
-  out.sql = text::Trim(e.Emit(Parse(textIn)));
+  std::vector<Node> top = Parse(textIn);
+  for (const auto& n : top)
+    if (IsWord(n, "top") || IsWord(n, "limit")) out.limited = true;
+  out.sql = text::Trim(e.Emit(std::move(top)));
   out.params = std::move(e.params);
   return out;
+}
+
+const TranslatedSql& TranslateSqlOnce(const std::string& textIn) {
+  static std::unordered_map<std::string, TranslatedSql> done;
+  auto it = done.find(textIn);
+  if (it != done.end()) return it->second;
+  TranslatedSql t = TranslateSql(textIn);  // a refused text is not remembered
+  if (done.size() >= 256) done.clear();   // ad-hoc texts do not pile up
+  return done.emplace(textIn, std::move(t)).first->second;
+}
+
+std::string WithRowLimit(const TranslatedSql& t, int rows) {
+  if (rows <= 0 || t.limited || t.sql.size() < 7 || !text::SameText(t.sql.substr(0, 6), "select") ||
+      !std::isspace(static_cast<unsigned char>(t.sql[6])))
+    return t.sql;
+  return t.sql + " limit " + std::to_string(rows);
 }
 
 }  // namespace yz::servers

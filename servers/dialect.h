@@ -12,10 +12,17 @@ namespace yz::servers {
 struct TranslatedSql {
   std::string sql;                  // SQLite text; parameters as '?', in order
   std::vector<std::string> params;  // name of each ':name' parameter, in order (names may repeat)
+  bool limited = false;             // the statement itself limits its rows (top n, limit)
 };
 
 // Throws yz::Error "SQL construct not supported: <construct>" for unknown constructs.
 TranslatedSql TranslateSql(std::string_view text);
+// The same, remembered for texts translated before: the servers translate the same few texts
+// on every request. The answer stays valid until the next call.
+const TranslatedSql& TranslateSqlOnce(const std::string& text);
+// The translated statement answering at most `rows` rows (0: all): a select that does not
+// limit itself gets a limit, so SQLite keeps only the first rows of its order.
+std::string WithRowLimit(const TranslatedSql& t, int rows);
 
 // Names of the 'dbo.' functions the servers provide (lower case, without "dbo.").
 const std::vector<std::string>& DatabaseFunctions();

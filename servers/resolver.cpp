@@ -90,17 +90,31 @@ struct Applier {
     return {};
   }
 
+  // Inserted rows of one packet mostly give the same columns: the statement text is made once
+  // per set of given columns.
+  std::map<std::vector<bool>, std::string> insertText;
+
   void Insert(const data::PacketRow& row) {
-    std::string cols, marks;
-    std::vector<Variant> values;
+    std::vector<bool> given(delta.columns.size());
+    std::vector<const Variant*> values;
+    values.reserve(delta.columns.size());
     for (size_t i = 0; i < delta.columns.size(); ++i) {
       if (colOfDelta[i] < 0 || row.values[i].IsUnassigned()) continue;
-      cols += (cols.empty() ? "" : ", ") + delta.columns[i].name;
-      marks += marks.empty() ? "?" : ", ?";
-      values.push_back(row.values[i]);
+      given[i] = true;
+      values.push_back(&row.values[i]);
     }
-    if (cols.empty()) throw Error("The inserted row has no values for table " + table);
-    db.Exec("insert into " + table + " (" + cols + ") values (" + marks + ")", values);
+    if (values.empty()) throw Error("The inserted row has no values for table " + table);
+    std::string& sql = insertText[given];
+    if (sql.empty()) {
+      std::string cols, marks;
+      for (size_t i = 0; i < delta.columns.size(); ++i) {
+        if (!given[i]) continue;
+        cols += (cols.empty() ? "" : ", ") + delta.columns[i].name;
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      sql = "insert into " + table + " (" + cols + ") values (" + marks + ")";
+    }
+    db.Exec(sql, values);
   }
 
   void Update(const data::PacketRow& original, const data::PacketRow& changed) {
@@ -129,7 +143,7 @@ struct Applier {
 
 data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std::vector<std::string>& keysIn,
                                const data::DataPacket& delta) {
-  Applier a{db, table, keysIn, delta, db.TableColumns(table), {}};
+  Applier a{db, table, keysIn, delta, db.TableColumns(table), {}, {}};
   if (a.tableCols.empty()) throw Error("Table " + table + " does not exist");
   if (a.keys.empty())
     for (const auto& c : a.tableCols)
@@ -167,7 +181,7 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
         break;
     }
     std::vector<Variant> current;
-    db.ExecScript("savepoint yz_row");
+    db.Exec("savepoint yz_row");  // prepared once, like the release and the rollback
     try {
       if (original) {
         std::string why = a.Check(*original, &current);
@@ -176,9 +190,10 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
       if (kind == data::UpdateKind::Insert) a.Insert(row);
       else if (kind == data::UpdateKind::Delete) a.Delete(row);
       else a.Update(*original, row);
-      db.ExecScript("release yz_row");
+      db.Exec("release yz_row");
     } catch (const std::exception& e) {
-      db.ExecScript("rollback to yz_row; release yz_row");
+      db.Exec("rollback to yz_row");
+      db.Exec("release yz_row");
       result.errors.push_back({static_cast<int>(r), kind, e.what(), std::move(current)});
     }
   }

@@ -82,6 +82,14 @@ create table if not exists yp_stock (
   group_no varchar(6) not null, charge_code varchar(10) not null, serial varchar(4) not null, stock_amount numeric,
   primary key (group_no, charge_code, serial));
 
+-- The item dictionary is searched by prefix of its keys (pinyin, custom code, code, name),
+-- case-insensitively as LIKE compares; the lists join the stock by drug.
+create index if not exists yp_dict_py_code on yp_dict (py_code collate nocase);
+create index if not exists yp_dict_d_code on yp_dict (d_code collate nocase);
+create index if not exists yp_dict_charge_code on yp_dict (charge_code collate nocase);
+create index if not exists yp_dict_name on yp_dict (name collate nocase);
+create index if not exists yp_stock_drug on yp_stock (charge_code, serial);
+
 create table if not exists yp_group (
   group_no varchar(6) primary key, group_name varchar(30), group_kind varchar(10));
 
@@ -90,6 +98,11 @@ create table if not exists yz_order_item (
   order_code varchar(10) primary key, order_name varchar(60), order_type char(1), py_code varchar(10),
   d_code varchar(10), exclusive_type char(1), price_text varchar(20), discription varchar(80),
   exec_unit varchar(10), ward_sn varchar(10), expensive char(1));
+
+create index if not exists yz_order_item_py_code on yz_order_item (py_code collate nocase);
+create index if not exists yz_order_item_d_code on yz_order_item (d_code collate nocase);
+create index if not exists yz_order_item_order_code on yz_order_item (order_code collate nocase);
+create index if not exists yz_order_item_order_name on yz_order_item (order_name collate nocase);
 
 create table if not exists yz_frequency (
   frequ_code varchar(10) primary key, frequ_name varchar(32), py_code varchar(10), d_code varchar(10),

@@ -198,7 +198,7 @@ ServerDef TagServer() {
   s.methods["setadosql"] = [](Instance& in, VariantArray& a) {
     NeedArgs("SetADOSQL", a, 2);
     std::string sql = a[0].ToString();
-    TranslateSql(sql);  // refuses an unknown construct now, naming it
+    TranslateSqlOnce(sql);  // refuses an unknown construct now, naming it
     int limit = a[1].ToInt();
     if (limit < 0) throw Error("The row limit must not be negative, not " + std::to_string(limit));
     in.adoSql = sql;
@@ -260,8 +260,8 @@ class EmbeddedServer : public remote::ServerInstance {
 
   data::Params GetParams(const std::string& provider) override {
     const ProviderDef& p = Provider(provider);
-    if (p.table.empty()) return in_.adoSql.empty() ? data::Params() : ParamsOf(TranslateSql(in_.adoSql), {});
-    return ParamsOf(TranslateSql(p.select), p.paramTypes);
+    if (p.table.empty()) return in_.adoSql.empty() ? data::Params() : ParamsOf(TranslateSqlOnce(in_.adoSql), {});
+    return ParamsOf(TranslateSqlOnce(p.select), p.paramTypes);
   }
 
   data::DataPacket GetRecords(const std::string& provider, const data::Params& params,
@@ -279,8 +279,8 @@ class EmbeddedServer : public remote::ServerInstance {
         sql = p.select;
       }
     }
-    TranslatedSql t = TranslateSql(sql);
-    data::DataPacket packet = in_.db->Query(t.sql, BindValues(provider, t, params), limit);
+    const TranslatedSql& t = TranslateSqlOnce(sql);
+    data::DataPacket packet = in_.db->Query(WithRowLimit(t, limit), BindValues(provider, t, params), limit);
     for (auto& c : packet.columns)
       for (const auto& k : p.keys)
         if (text::SameText(c.name, k)) c.key = true;
@@ -298,7 +298,7 @@ class EmbeddedServer : public remote::ServerInstance {
     const ProviderDef& p = Provider(provider);
     std::string sql = commandText.empty() && p.table.empty() ? in_.adoSql : commandText;
     if (sql.empty()) throw Error("No SQL text to execute for " + provider);
-    TranslatedSql t = TranslateSql(sql);
+    const TranslatedSql& t = TranslateSqlOnce(sql);
     in_.db->Exec(t.sql, BindValues(provider, t, params));
   }
 

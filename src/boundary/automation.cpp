@@ -42,8 +42,20 @@ const char* Out(std::string s) {
 
 std::string Str(const char* s) { return s ? s : ""; }
 
+// A module driven through this interface runs a script or a check, which reads the record of
+// server calls from its start: the record then keeps every call (a workstation keeps the
+// last ones only).
+void KeepEveryCall() {
+  static const bool kept = [] {
+    remote::SetCallRecordLimit(0);
+    return true;
+  }();
+  (void)kept;
+}
+
 // Runs fn; answers 0, or -1 with the error kept for yzauto_last_error.
 int Run(const std::function<void()>& fn) {
+  KeepEveryCall();
   try {
     g_error.clear();
     fn();
@@ -57,6 +69,7 @@ int Run(const std::function<void()>& fn) {
 }
 
 const char* RunText(const std::function<std::string()>& fn) {
+  KeepEveryCall();
   try {
     g_error.clear();
     return Out(fn());
@@ -751,7 +764,10 @@ YZAUTO_API int yzauto_close(const char* window, int modal_result) {
   });
 }
 
-YZAUTO_API int yzauto_call_count(void) { return static_cast<int>(remote::CallRecord().size()); }
+YZAUTO_API int yzauto_call_count(void) {
+  KeepEveryCall();
+  return static_cast<int>(remote::CallRecord().size());
+}
 
 YZAUTO_API const char* yzauto_call(int index) {
   return RunText([&] {

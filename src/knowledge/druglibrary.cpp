@@ -44,7 +44,7 @@ void Record(const char* server, const char* name, std::string args, std::string 
   e.name = name;
   e.args = std::move(args);
   e.answer = std::move(answer);
-  remote::CallRecord().push_back(std::move(e));
+  remote::RecordCall(std::move(e));
 }
 
 void RecordDrug(Entry e, std::string args, std::string answer = {}) {

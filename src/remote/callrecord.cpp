@@ -28,12 +28,52 @@ NthFault& Nth() {
 
 }  // namespace
 
-std::vector<CallEntry>& CallRecord() {
-  static std::vector<CallEntry> record;
+namespace {
+
+struct Window {
+  size_t limit = kDefaultCallRecordLimit;
+  uint64_t recorded = 0;  // calls recorded since the start: the number of the next one
+};
+
+Window& TheWindow() {
+  static Window w;
+  return w;
+}
+
+void Trim() {
+  auto& record = CallRecord();
+  size_t limit = TheWindow().limit;
+  while (limit > 0 && record.size() > limit) record.pop_front();
+}
+
+}  // namespace
+
+std::deque<CallEntry>& CallRecord() {
+  static std::deque<CallEntry> record;
   return record;
 }
 
 void ClearCallRecord() { CallRecord().clear(); }
+
+uint64_t RecordCall(CallEntry entry) {
+  CallRecord().push_back(std::move(entry));
+  Trim();
+  return TheWindow().recorded++;
+}
+
+CallEntry* RecordedCall(uint64_t number) {
+  auto& record = CallRecord();
+  uint64_t first = TheWindow().recorded - record.size();
+  if (number < first || number >= TheWindow().recorded) return nullptr;
+  return &record[static_cast<size_t>(number - first)];
+}
+
+void SetCallRecordLimit(size_t calls) {
+  TheWindow().limit = calls;
+  Trim();
+}
+
+size_t CallRecordLimit() { return TheWindow().limit; }
 
 std::vector<CallEntry> CallsNamed(const std::string& name) {
   std::vector<CallEntry> out;

@@ -1,6 +1,9 @@
 // The record of every call a connection makes, and the fault switch that makes chosen calls
 // fail. Tests and scenarios read the record to see the exact SQL text and params sent.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,20 @@ struct CallEntry {
   std::string answer;       // "3 rows", "errors 1; row 1: text", the method result, or "error: text"
 };
 
-std::vector<CallEntry>& CallRecord();
+// The calls recorded, oldest first. A workstation runs all day: the record keeps the last
+// CallRecordLimit() calls and lets older ones go.
+std::deque<CallEntry>& CallRecord();
 void ClearCallRecord();
+// Appends a call, letting the oldest go beyond the limit; answers the call's number (see
+// RecordedCall).
+uint64_t RecordCall(CallEntry entry);
+// The call of that number while it is still in the record, else null.
+CallEntry* RecordedCall(uint64_t number);
+// How many calls the record keeps (0: every call). 10,000 unless set; tests and a module
+// driven through the automation interface (scripts) keep every call.
+inline constexpr size_t kDefaultCallRecordLimit = 10000;
+void SetCallRecordLimit(size_t calls);
+size_t CallRecordLimit();
 // Entries whose name (or kind, for Connect) matches, case-insensitive.
 std::vector<CallEntry> CallsNamed(const std::string& name);
 

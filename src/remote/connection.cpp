@@ -30,17 +30,23 @@ std::string ArgsText(const VariantArray& args) {
 }
 
 // Appends the entry, runs the call with the fault switch applied, and completes the answer.
+// The call completes its own entry through a copy, written back when the call returns (the
+// entry may have left the record by then if the call made more calls than the record keeps).
 template <class F>
 auto Recorded(CallEntry entry, F&& call) {
-  auto& record = CallRecord();
-  record.push_back(entry);
-  size_t index = record.size() - 1;
+  uint64_t number = RecordCall(entry);
+  auto settle = [&](const CallEntry& done) {
+    if (CallEntry* e = RecordedCall(number)) *e = done;
+  };
   try {
     if (const std::string* fault = FindFault(entry.server, entry.name.empty() ? entry.kind : entry.name))
       throw Error(*fault);
-    return call(CallRecord()[index]);
+    auto result = call(entry);
+    settle(entry);
+    return result;
   } catch (const std::exception& e) {
-    CallRecord()[index].answer = std::string("error: ") + e.what();
+    entry.answer = std::string("error: ") + e.what();
+    settle(entry);
     throw;
   }
 }

@@ -471,6 +471,13 @@ TEST(Filters, ExpressionsSelectTheRightRows) {
       {"start_time < '2024-05-03'", {1, 5}},
       {"[order_name] = \"Saline\"", {2}},
       {"order_name = 'O''Brien'", {}},
+      // texts read in place, trimmed and folded; numbers and null still compare as values
+      {"trim(order_code) < '10001'", {1, 4}},
+      {"lower(trim(order_name)) like 'aspirin%'", {1, 4}},
+      {"upper(order_name) >= 'SALINE'", {2}},
+      {"trim(act_order_no) = '2'", {2}},
+      {"order_code >= 10002", {3, 5}},
+      {"trim(parent_no) like '1%'", {3, 5}},
   };
   for (const auto& c : cases) {
     ds.SetFilter(c.expr);

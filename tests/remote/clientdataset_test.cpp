@@ -101,5 +101,71 @@ TEST_F(ServersTest, AnApplyLosesNothingWhicheverCallFails) {
             "921=2100 923=1 930=800.5");
 }
 
+// A ward's save of 5,000 new orders with a change and a delete among them, where the table
+// refuses every thousandth order (its number taken by the order before it): the others are
+// applied and merged, the refused ones stay pending with their values, and nothing else is
+// lost; cancelling them leaves the set as the server has it.
+TEST_F(ServersTest, ALargeSaveMergesTheAppliedRowsAndKeepsTheRefusedOnes) {
+  remote::Connection orders(kOrderServer, "", kMemory);
+  data::ClientDataSet cds("cdsActOrder");
+  cds.SetRemoteServer(&orders);
+  cds.SetProviderName("dspInputOrder");
+  cds.FetchParams();
+  cds.GetParams()[0].SetAsString("000100200");
+  cds.GetParams()[1].SetAsInteger(1);
+  cds.Open();
+  ASSERT_TRUE(cds.Locate("act_order_no", Variant(921)));
+  cds.Edit();
+  cds.FieldByName("charge_amount").SetAsFloat(2100);
+  cds.Post();
+  ASSERT_TRUE(cds.Locate("act_order_no", Variant(922)));
+  cds.Delete();
+  auto stored = [&] { return Db().Scalar("select count(*) from yz_act_order").ToInt(); };
+  const int before = stored();
+  constexpr int kNew = 5000;
+  for (int i = 0; i < kNew; ++i) {
+    cds.Append();
+    cds.FieldByName("act_order_no").SetAsInteger(100000 + i - (i % 1000 == 999 ? 1 : 0));
+    cds.FieldByName("patient_id").SetAsString("000100200");
+    cds.FieldByName("admiss_times").SetAsInteger(1);
+    cds.FieldByName("charge_amount").SetAsFloat(i);
+    if (i + 1 < kNew) cds.Post();  // the last one is still being edited: the save posts it
+  }
+  std::vector<double> refused;
+  cds.OnReconcileError = [&](data::DataSet& row, const std::string&, data::UpdateKind kind) {
+    EXPECT_EQ(kind, data::UpdateKind::Insert);
+    refused.push_back(row.FieldByName("charge_amount").AsFloat());
+    return data::ReconcileAction::Skip;
+  };
+  EXPECT_EQ(cds.ApplyUpdates(-1), 5);
+  EXPECT_EQ(refused, (std::vector<double>{999, 1999, 2999, 3999, 4999}));
+  EXPECT_EQ(cds.ChangeCount(), 5);
+  EXPECT_EQ(cds.RecordCount(), 2 + kNew);
+  EXPECT_EQ(stored(), before - 1 + kNew - 5);
+  EXPECT_EQ(Db().Scalar("select group_concat(act_order_no || '=' || charge_amount, ' ') from yz_act_order "
+                        "where patient_id = '000100200' and act_order_no < 100000")
+                .ToString(),
+            "921=2100 923=1");
+  // Each refused row is still the doctor's, pending; each applied one is a plain fetched row.
+  int pending = 0;
+  for (cds.First(); !cds.Eof(); cds.Next())
+    if (cds.UpdateStatus() != data::RowStatus::Unmodified) {
+      ++pending;
+      EXPECT_EQ(cds.UpdateStatus(), data::RowStatus::Inserted);
+      EXPECT_EQ(static_cast<int>(cds.FieldByName("charge_amount").AsFloat()) % 1000, 999);
+    }
+  EXPECT_EQ(pending, 5);
+  // A second save sends only the refused rows; cancelling them matches the server.
+  refused.clear();
+  cds.OnReconcileError = [&](data::DataSet&, const std::string&, data::UpdateKind) {
+    return data::ReconcileAction::Cancel;
+  };
+  remote::ClearCallRecord();
+  EXPECT_EQ(cds.ApplyUpdates(-1), 5);
+  EXPECT_EQ(remote::CallsNamed("dspInputOrder").at(0).params, "5 delta rows, maxErrors=-1");
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(cds.RecordCount(), 2 + kNew - 5);
+}
+
 }  // namespace
 }  // namespace yz::test

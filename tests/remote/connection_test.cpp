@@ -155,5 +155,31 @@ TEST_F(ServersTest, CallRecordHoldsWhatWasSent) {
   EXPECT_TRUE(rec.empty());
 }
 
+TEST_F(ServersTest, CallRecordKeepsTheLastCallsOfAWorkstation) {
+  EXPECT_EQ(remote::CallRecordLimit(), 0u);  // tests keep every call
+  remote::SetCallRecordLimit(3);
+  remote::Connection config(kConfigServer, "", kMemory);
+  for (int i = 1; i <= 5; ++i) {
+    VariantArray args{Variant("new"), Variant(i)};
+    config.Call("GetMulOrdercode", args);
+  }
+  // connect and five calls: the last three stay, oldest first, each with its answer
+  auto& rec = remote::CallRecord();
+  ASSERT_EQ(rec.size(), 3u);
+  std::vector<std::string> kept;
+  for (const auto& c : rec) kept.push_back(c.args + " -> " + c.answer);
+  EXPECT_EQ(kept, (std::vector<std::string>{"'new'; 3 -> 1006", "'new'; 4 -> 1010", "'new'; 5 -> 1015"}));
+  // a failing call is completed in place too
+  remote::SetFault("GetMulOrdercode", "number table locked");
+  VariantArray args{Variant("new"), Variant(1)};
+  EXPECT_THROW(config.Call("GetMulOrdercode", args), Error);
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_EQ(rec.back().answer, "error: number table locked");
+  remote::SetCallRecordLimit(1);  // a smaller window lets the older calls go at once
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec.front().answer, "error: number table locked");
+  EXPECT_EQ(remote::kDefaultCallRecordLimit, 10000u);
+}
+
 }  // namespace
 }  // namespace yz::test

@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "servers/dialect.h"
 
 namespace yz::test {
 namespace {
@@ -535,6 +536,49 @@ TEST_F(ServersTest, DrugRecordAnswersTheColumnsOfTheDoseUnits) {
                        "charge_code = 'Y0006'");
   ASSERT_EQ(big.rows.size(), 1u);
   EXPECT_EQ(Cell(big, 0, "specification"), "0.32g*60片");
+}
+
+// The item list (tag 118) searched by a prefix of one key, the other keys "%": SQLite finds the
+// rows through the key's index in both parts of the list (drugs, other items) and joins the
+// stock by drug, scanning no table, with the statement as the server runs it.
+TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
+  std::string text = Db().Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
+  const servers::TranslatedSql& t = servers::TranslateSqlOnce(text);
+  std::string sql = servers::WithRowLimit(t, 20);
+  ASSERT_NE(sql, t.sql);  // the list's row limit is part of the statement
+  struct Case {
+    size_t key;
+    const char *drugIndex, *itemIndex;
+  } cases[] = {{0, "yp_dict_py_code", "yz_order_item_py_code"},
+               {1, "yp_dict_d_code", "yz_order_item_d_code"},
+               {2, "yp_dict_charge_code", "yz_order_item_order_code"}};
+  for (const auto& c : cases) {
+    std::vector<Variant> values;
+    for (size_t i = 0; i < t.params.size(); ++i)
+      values.push_back(Variant(i == c.key ? "a%" : i < 5 ? "%" : "1011"));
+    std::string plan;
+    for (const auto& row : Db().Query("explain query plan " + sql, values).rows) {
+      std::string step = row.values.back().ToString();
+      plan += step + "\n";
+      // the only scan is of the rows the two parts found, for the order
+      if (step.rfind("SCAN", 0) == 0) EXPECT_EQ(step, "SCAN v_order_list");
+    }
+    EXPECT_NE(plan.find(std::string("USING INDEX ") + c.drugIndex + " ("), std::string::npos) << plan;
+    EXPECT_NE(plan.find(std::string("USING INDEX ") + c.itemIndex + " ("), std::string::npos) << plan;
+    EXPECT_NE(plan.find("USING INDEX yp_stock_drug"), std::string::npos) << plan;
+  }
+  // The search stays case-insensitive and answers the same rows in the same order.
+  Db().ExecScript("insert into yp_dict (charge_code, serial, name, py_code, d_code) values "
+                  "('Q1', '01', 'q one', 'qzx1', 'x'), ('Q2', '01', 'q two', 'QZX2', 'x'), ('Q3', '01', 'q 3', 'qzy', 'x');"
+                  "insert into yp_stock values ('1011', 'Q1', '01', 1), ('1011', 'Q2', '01', 1), ('1011', 'Q3', '01', 1)");
+  VariantArray set{Variant(text), Variant(20)};
+  tags.Call("SetADOSQL", set);
+  Params p = tags.GetParams("DSP_dict");
+  for (int i = 0; i < p.Count(); ++i) p[i].SetValue(Variant(i == 0 ? "QzX%" : i < 5 ? "%" : "1011"));
+  DataPacket rows = tags.GetRecords("DSP_dict", p, "");
+  ASSERT_EQ(rows.rows.size(), 2u);
+  EXPECT_EQ(Cell(rows, 0, "医嘱码"), "Q2");  // "QZX2" sorts before "qzx1"
+  EXPECT_EQ(Cell(rows, 1, "医嘱码"), "Q1");
 }
 
 TEST_F(ServersTest, FileDatabaseIsMadeWithTheDemoWardOnFirstUse) {

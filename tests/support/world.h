@@ -51,6 +51,7 @@ inline void ResetWorld(Clock* clock = nullptr) {
 #endif
 #if defined(YZ_TEST_WORLD_REMOTE)
   remote::ClearCallRecord();
+  remote::SetCallRecordLimit(0);  // tests read every call
   remote::ClearFaults();
 #endif
 #if defined(YZ_TEST_WORLD_SERVERS)

@@ -59,6 +59,8 @@ class Variant {
   double ToDouble() const;
   bool ToBool() const;
   DateTime ToDateTime() const;
+  // The text itself, read in place (null unless the value is a text).
+  const std::string* TextPtr() const { return std::get_if<std::string>(&v_); }
   const Bytes& AsBytes() const;  // throws unless Bytes
   const VariantArray& AsArray() const;  // throws unless Array
   VariantArray& AsArray();

@@ -69,16 +69,15 @@ void DataSet::Impl::DropLogOf(long long id) {
   log.erase(std::remove_if(log.begin(), log.end(), [id](const LogEntry& e) { return e.id == id; }), log.end());
 }
 
-void DataSet::Impl::MergeRow(long long id) {
-  if (Row* r = FindRow(id)) {
+void DataSet::Impl::MergeRows(const std::unordered_set<long long>& ids) {
+  if (ids.empty()) return;
+  for (auto& r : rows) {
+    if (r->status == RowStatus::Unmodified || !ids.count(r->id)) continue;
     r->status = RowStatus::Unmodified;
     r->orig.reset();
-  } else {
-    deletedRows.erase(std::remove_if(deletedRows.begin(), deletedRows.end(),
-                                     [id](const std::unique_ptr<Row>& d) { return d->id == id; }),
-                      deletedRows.end());
   }
-  DropLogOf(id);
+  std::erase_if(deletedRows, [&](const std::unique_ptr<Row>& d) { return ids.count(d->id) != 0; });
+  std::erase_if(log, [&](const LogEntry& e) { return ids.count(e.id) != 0; });
 }
 
 void DataSet::Impl::RevertRow(long long id) {

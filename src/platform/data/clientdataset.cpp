@@ -98,17 +98,33 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     if (e.deltaRow >= 0 && static_cast<size_t>(e.deltaRow) < ids.size())
       errorOf.emplace(ids[static_cast<size_t>(e.deltaRow)], &e);
 
+  // Each changed row once, in delta order, with its packet rows: the new values (or the only
+  // row of an insert or delete) and the old values of a modification.
+  struct Rows {
+    size_t newRow = 0, oldRow = 0;
+    bool haveOld = false;
+  };
   std::vector<long long> order;
-  std::unordered_set<long long> seen;
-  for (long long id : ids)
-    if (seen.insert(id).second) order.push_back(id);
+  std::unordered_map<long long, Rows> packetRows;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto [it, fresh] = packetRows.try_emplace(ids[i]);
+    if (fresh) order.push_back(ids[i]);
+    if (delta.rows[i].status == RowStatus::Unmodified) {
+      it->second.oldRow = i;
+      it->second.haveOld = true;
+    } else {
+      it->second.newRow = i;
+    }
+  }
 
   Row* c = im.CursorRow();
   long long keep = c ? c->id : -1;
 
-  // Rows the server took become fetched rows.
+  // Rows the server took become fetched rows, all in one pass.
+  std::unordered_set<long long> applied;
   for (long long id : order)
-    if (!errorOf.count(id)) im.MergeRow(id);
+    if (!errorOf.count(id)) applied.insert(id);
+  im.MergeRows(applied);
 
   // Data fields in packet column order.
   std::vector<size_t> dataIdx;
@@ -120,18 +136,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     auto it = errorOf.find(id);
     if (it == errorOf.end() || aborted) continue;
     const ApplyError& err = *it->second;
-    // The packet row of this change: the new values (or the only row for inserts/deletes).
-    size_t newRow = 0, oldRow = 0;
-    bool haveOld = false;
-    for (size_t i = 0; i < ids.size(); ++i) {
-      if (ids[i] != id) continue;
-      if (delta.rows[i].status == RowStatus::Unmodified) {
-        oldRow = i;
-        haveOld = true;
-      } else {
-        newRow = i;
-      }
-    }
+    const auto [newRow, oldRow, haveOld] = packetRows.at(id);
     const PacketRow& pr = delta.rows[newRow];
     UpdateKind kind = pr.status == RowStatus::Inserted  ? UpdateKind::Insert
                       : pr.status == RowStatus::Deleted ? UpdateKind::Delete

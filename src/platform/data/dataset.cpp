@@ -80,6 +80,7 @@ void DataSet::Impl::RemoveLookupUser(Field* f) {
 
 void DataSet::Impl::ClearRows() {
   rows.clear();
+  byId.clear();
   deletedRows.clear();
   log.clear();
   view.clear();
@@ -98,26 +99,34 @@ std::unique_ptr<Row> DataSet::Impl::MakeRow() {
 }
 
 Row* DataSet::Impl::FindRow(long long id) const {
-  for (const auto& r : rows)
-    if (r->id == id) return r.get();
-  return nullptr;
+  auto it = byId.find(id);
+  return it == byId.end() ? nullptr : it->second;
 }
 
+// The rows stay in seq order, so a row is found by its seq; rows of equal seq are walked.
 int DataSet::Impl::RowIndex(long long id) const {
+  Row* r = FindRow(id);
+  if (!r) return -1;
+  auto it = std::lower_bound(rows.begin(), rows.end(), r->seq,
+                             [](const std::unique_ptr<Row>& a, double s) { return a->seq < s; });
+  for (; it != rows.end() && (*it)->seq == r->seq; ++it)
+    if (it->get() == r) return static_cast<int>(it - rows.begin());
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i]->id == id) return static_cast<int>(i);
+    if (rows[i].get() == r) return static_cast<int>(i);
   return -1;
 }
 
 void DataSet::Impl::InsertRowBySeq(std::unique_ptr<Row> r) {
   auto it = std::lower_bound(rows.begin(), rows.end(), r->seq,
                              [](const std::unique_ptr<Row>& a, double s) { return a->seq < s; });
+  byId[r->id] = r.get();
   rows.insert(it, std::move(r));
 }
 
 std::unique_ptr<Row> DataSet::Impl::TakeRow(long long id) {
   int i = RowIndex(id);
   if (i < 0) return nullptr;
+  byId.erase(id);
   auto r = std::move(rows[static_cast<size_t>(i)]);
   rows.erase(rows.begin() + i);
   view.erase(std::remove(view.begin(), view.end(), r.get()), view.end());
@@ -406,6 +415,7 @@ void DataSet::Impl::LoadPacket(const DataPacket& p) {
     if (col[i] >= 0) packetKey[i] = p.columns[static_cast<size_t>(col[i])].key;
   }
   rows.reserve(p.rows.size());
+  byId.reserve(p.rows.size());
   double seq = 0;
   for (const auto& pr : p.rows) {
     auto r = std::make_unique<Row>();
@@ -433,6 +443,7 @@ void DataSet::Impl::LoadPacket(const DataPacket& p) {
         }
       }
     }
+    byId.emplace(r->id, r.get());
     rows.push_back(std::move(r));
   }
 }
@@ -788,6 +799,7 @@ void DataSet::Post() {
       im.rows.push_back(std::move(nr));
       posted = im.rows.back().get();
     }
+    im.byId[posted->id] = posted;
     if (LogChanges) im.log.push_back(LogEntry{LogEntry::Insert, posted->id, {}});
     if (simple) {
       int at = before ? std::max(im.cur, 0) : static_cast<int>(im.view.size());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/data/dataset.h"
@@ -41,7 +42,8 @@ struct DataSet::Impl {
   bool hasCalc = false, hasLookup = false, hasInternal = false;
 
   // ---- rows
-  std::vector<std::unique_ptr<Row>> rows;         // live rows in natural order
+  std::vector<std::unique_ptr<Row>> rows;         // live rows in natural order (by seq)
+  std::unordered_map<long long, Row*> byId;       // the live rows by id
   std::vector<std::unique_ptr<Row>> deletedRows;  // deleted fetched rows (for the delta)
   std::vector<LogEntry> log;
   long long nextId = 0;
@@ -110,7 +112,9 @@ struct DataSet::Impl {
   int ChangeCount() const;
   // The delta and, per packet row, the id of the row it came from.
   DataPacket BuildDelta(std::vector<long long>* ids) const;
-  void MergeRow(long long id);    // the row's current values become its fetched values
+  // The rows' current values become their fetched values (their changes leave the log), in
+  // one pass over the rows, the deleted rows and the log.
+  void MergeRows(const std::unordered_set<long long>& ids);
   void RevertRow(long long id);   // the row back to its fetched values
   void DropLogOf(long long id);
   void UndoEntry(LogEntry& e);

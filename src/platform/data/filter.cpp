@@ -28,15 +28,22 @@ bool CharEq(char a, char b, bool ci) {
 
 }  // namespace
 
+// What an operand read as text is: null, a text (read in place), or some other value.
+enum class Read { Null, Text, Other };
+
 struct Node {
   Op op;
   std::unique_ptr<Node> a, b;
   int field = -1;
   Variant value;    // literal
   std::string str;  // a text literal's text, kept ready for like patterns
+  mutable std::string folded;  // upper/lower: the last text folded, its buffer reused row after row
 
   // Evaluates to a value; a field or literal answers a reference without copying.
   const Variant& Eval(const std::vector<Variant>& row, Variant& tmp) const;
+  // Reads a text operand without building a value: a text field or literal where it lies, and
+  // trim, upper and lower of one. Anything else answers Other (and is evaluated as a value).
+  Read View(const std::vector<Variant>& row, std::string_view* out) const;
   bool Test(const std::vector<Variant>& row) const;
 };
 
@@ -98,6 +105,42 @@ const Variant& Node::Eval(const std::vector<Variant>& row, Variant& tmp) const {
   }
 }
 
+Read Node::View(const std::vector<Variant>& row, std::string_view* out) const {
+  switch (op) {
+    case Op::Field:
+    case Op::Literal: {
+      const Variant& v = op == Op::Field ? row[static_cast<size_t>(field)] : value;
+      if (v.IsNull()) return Read::Null;
+      const std::string* t = v.TextPtr();
+      if (!t) return Read::Other;
+      *out = *t;
+      return Read::Text;
+    }
+    case Op::Trim:
+    case Op::Upper:
+    case Op::Lower: {
+      Read r = a->View(row, out);
+      if (r != Read::Text) return r;
+      if (op == Op::Trim) {
+        std::string_view t = *out;
+        while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+        while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+        *out = t;
+        return Read::Text;
+      }
+      folded.assign(out->data(), out->size());
+      for (auto& c : folded) {
+        if (op == Op::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (op == Op::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      *out = folded;
+      return Read::Text;
+    }
+    default:
+      return Read::Other;
+  }
+}
+
 bool Node::Test(const std::vector<Variant>& row) const {
   switch (op) {
     case Op::Or: return a->Test(row) || b->Test(row);
@@ -111,6 +154,12 @@ bool Node::Test(const std::vector<Variant>& row) const {
     }
     case Op::Like:
     case Op::NotLike: {
+      std::string_view xs, ys;
+      Read rx = a->View(row, &xs);
+      if (rx == Read::Null) return false;
+      Read ry = b->View(row, &ys);
+      if (ry == Read::Null) return false;
+      if (rx == Read::Text && ry == Read::Text) return Like(xs, ys) == (op == Op::Like);
       Variant ta, tb;
       const Variant& x = a->Eval(row, ta);
       const Variant& y = b->Eval(row, tb);
@@ -124,15 +173,23 @@ bool Node::Test(const std::vector<Variant>& row) const {
     case Op::Gt:
     case Op::Le:
     case Op::Ge: {
-      Variant ta, tb;
-      const Variant& x = a->Eval(row, ta);
-      const Variant& y = b->Eval(row, tb);
-      if (x.IsNull() || y.IsNull()) return false;
       int c;
-      try {
-        c = Variant::Compare(x, y);
-      } catch (const ConvertError&) {
-        return false;
+      std::string_view xs, ys;
+      Read rx = a->View(row, &xs), ry = rx == Read::Text ? b->View(row, &ys) : Read::Other;
+      if (rx == Read::Null || ry == Read::Null) return false;
+      if (rx == Read::Text && ry == Read::Text) {
+        // Two texts compare bytewise, as values do.
+        c = xs.compare(ys);
+      } else {
+        Variant ta, tb;
+        const Variant& x = a->Eval(row, ta);
+        const Variant& y = b->Eval(row, tb);
+        if (x.IsNull() || y.IsNull()) return false;
+        try {
+          c = Variant::Compare(x, y);
+        } catch (const ConvertError&) {
+          return false;
+        }
       }
       switch (op) {
         case Op::Eq: return c == 0;

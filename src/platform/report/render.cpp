@@ -55,28 +55,41 @@ class PagePainter {
   PagePainter(const PagePainter&) = delete;
   PagePainter& operator=(const PagePainter&) = delete;
 
+  // Lines and rectangles that follow one another with the same colour and width (a band's
+  // frame lines) go into one path, stroked once; texts and images keep their place between
+  // the runs, each drawn in its own saved state (clip, transformation).
   void Paint(const Page& page) {
+    bool open = false;
+    uint32_t color = 0;
+    double width = 0;
     for (const DrawOp& op : page.ops) {
-      cairo_save(cr_);
-      switch (op.kind) {
-        case OpKind::Text: Text(op); break;
-        case OpKind::Line:
-          SetColor(cr_, op.color);
-          cairo_set_line_width(cr_, op.lineWidth);
+      bool stroke = op.kind == OpKind::Line || op.kind == OpKind::Rect;
+      if (open && (!stroke || op.color != color || op.lineWidth != width)) {
+        cairo_stroke(cr_);
+        open = false;
+      }
+      if (stroke) {
+        if (!open) {
+          color = op.color;
+          width = op.lineWidth;
+          SetColor(cr_, color);
+          cairo_set_line_width(cr_, width);
+          open = true;
+        }
+        if (op.kind == OpKind::Rect) {
+          cairo_rectangle(cr_, op.x, op.y, op.w, op.h);
+        } else {
           cairo_move_to(cr_, op.x, op.y);
           cairo_line_to(cr_, op.x + op.w, op.y + op.h);
-          cairo_stroke(cr_);
-          break;
-        case OpKind::Rect:
-          SetColor(cr_, op.color);
-          cairo_set_line_width(cr_, op.lineWidth);
-          cairo_rectangle(cr_, op.x, op.y, op.w, op.h);
-          cairo_stroke(cr_);
-          break;
-        case OpKind::Image: Image(op); break;
+        }
+        continue;
       }
+      cairo_save(cr_);
+      if (op.kind == OpKind::Text) Text(op);
+      else Image(op);
       cairo_restore(cr_);
     }
+    if (open) cairo_stroke(cr_);
   }
 
  private:
