@@ -230,7 +230,9 @@ void RemoveNewOrders(servers::Database& db) {
   db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
 }
 
-void BM_SaveNewOrders_Module(benchmark::State& state) {
+// Writing the rows (each posted through the save rules) is timed too unless `saveOnly`; then
+// only the save itself (mirror and apply) is.
+void SaveNewOrders(benchmark::State& state, bool saveOnly) {
   auto db = EntryWard();
   const int n = static_cast<int>(state.range(0));
   if (!OpenAndCheck(os::CreateHostWindow("bench host"))) {
@@ -240,12 +242,14 @@ void BM_SaveNewOrders_Module(benchmark::State& state) {
   TfrmMainInput* w = CurrentEntryWindow();
   auto& a = *w->dmYzInput->cdsActOrder;
   for (auto _ : state) {
+    if (saveOnly) state.PauseTiming();
     for (int i = 0; i < n; ++i) {
       a.Append();
       auto values = NewOrderValues(kFirstNew + i);
       for (size_t c = 0; c < values.size(); ++c) a.FieldByName(kSavedColumns[c]).SetValue(values[c]);
       a.Post();
     }
+    if (saveOnly) state.ResumeTiming();
     bool saved = w->SaveOrders();
     state.PauseTiming();
     if (!saved || a.ChangeCount() != 0) {
@@ -260,6 +264,9 @@ void BM_SaveNewOrders_Module(benchmark::State& state) {
   state.counters["orders"] = n;
   CloseWindow();
 }
+
+void BM_SaveNewOrders_Module(benchmark::State& state) { SaveNewOrders(state, false); }
+void BM_SaveNewOrders_SaveOnly(benchmark::State& state) { SaveNewOrders(state, true); }
 
 void BM_SaveNewOrders_Sqlite(benchmark::State& state) {
   auto db = EntryWard();
@@ -301,6 +308,7 @@ void BM_SaveNewOrders_Sqlite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveNewOrders_Module)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNewOrders_SaveOnly)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNewOrders_Sqlite)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertItem_Module)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertItem_Sqlite)->Unit(benchmark::kMicrosecond);

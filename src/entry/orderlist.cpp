@@ -245,6 +245,12 @@ bool TfrmMainInput::SaveOrders() {
 void TfrmMainInput::CopyOrderToBrowseRow() {
   auto& act = *dmYzInput->cdsActOrder;
   auto& browse = *dmYzInput->cdsBrowserOrder;
+  // The row's display fields are worked out once, when it is posted, not after each field.
+  struct CalcOnPost {
+    data::DataSet& set;
+    ~CalcOnPost() { set.AutoCalcFields = true; }
+  } calcOnPost{browse};
+  browse.AutoCalcFields = false;
   if (browse.State() == data::DataSetState::Browse) browse.Edit();
   auto dayText = [](const DateTime& t) {
     return t.Format("m-d");

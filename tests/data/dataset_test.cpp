@@ -587,6 +587,44 @@ TEST(Sorting, IndexFieldNamesAndNamedIndexesSurviveNewData) {
   EXPECT_EQ(ds.RecNo(), 1);
 }
 
+// Posting places only the row posted; after a run of edits and inserts under a filter and an
+// order, the rows shown, their order and the current row are those a full rebuild gives, and a
+// number found by the sort key is the row a scan finds.
+TEST(Sorting, PostedRowsTakeTheirPlaceAsAFullRebuildWould) {
+  for (const char* order : {"", "start_time;act_order_no", "act_order_no"}) {
+    SCOPED_TRACE(order);
+    DataSet ds;
+    ds.SetData(OrderPacket());
+    ds.SetIndexFieldNames(order);
+    ds.SetFilter("status_flag < '5'");
+    ds.SetFiltered(true);
+    for (int i = 0; i < 40; ++i) {
+      if (i % 3 == 0) {
+        ds.Append();
+        ds["act_order_no"].SetAsInteger(100 - i);
+        ds["status_flag"].SetAsString(i % 4 == 0 ? "5" : "1");
+        ds["start_time"].SetAsString(i % 2 ? "2024-05-03 08:00" : "2024-05-01 08:00");
+      } else {
+        ds.SetRecNo(1 + i % ds.RecordCount());
+        ds.Edit();
+        ds["act_order_no"].SetAsInteger(ds["act_order_no"].AsInteger() + (i % 2 ? 7 : -3));
+        if (i % 5 == 0) ds["status_flag"].SetAsString("5");
+      }
+      ds.Post();
+      int current = ds.IsEmpty() ? -1 : ds["act_order_no"].AsInteger();
+      std::vector<int> shown = Ids(ds);
+      ds.SetFiltered(false);  // rebuilt from all rows on the way back
+      ds.SetFiltered(true);
+      ASSERT_EQ(Ids(ds), shown) << "after step " << i;
+      if (current >= 0) {
+        ASSERT_TRUE(ds.Locate("act_order_no", Variant(current)));
+        EXPECT_EQ(ds["act_order_no"].AsInteger(), current);
+      }
+    }
+    EXPECT_FALSE(ds.Locate("act_order_no", Variant(123456)));
+  }
+}
+
 TEST(LocalSets, CreateEmptyAndCopy) {
   DataSet fee("cdsfee"), selfBuy("cdsSelfBuyDict");
   fee.FieldDefs() = {{"real_data", FieldType::String, 20}, {"display_data", FieldType::String, 20}};

@@ -103,7 +103,14 @@ std::string Right(std::string_view s, size_t n) {
 
 std::string Left(std::string_view s, size_t n) { return Substr(s, 0, n); }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
 
 std::string TrimLeft(std::string_view s) {
   size_t i = 0;

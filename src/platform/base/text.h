@@ -20,6 +20,8 @@ size_t ByteOffset(std::string_view s, size_t charIndex);
 
 // Blanks and control characters (<= ' ') removed from both ends / one end.
 std::string Trim(std::string_view s);
+// The same blanks cut off, as a view into `s` (no copy).
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 // ASCII-only case mapping; other bytes are kept as they are.

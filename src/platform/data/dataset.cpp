@@ -40,7 +40,13 @@ Row* DataSet::Impl::ActiveRow() const {
 }
 
 int DataSet::Impl::FieldIndex(std::string_view name) const {
-  auto it = byName.find(LowerKey(text::Trim(name)));
+  auto it = byName.find(name);
+  if (it == byName.end()) {
+    // Names given with blanks around them are found too.
+    std::string_view trimmed = text::TrimView(name);
+    if (trimmed.size() == name.size()) return -1;
+    it = byName.find(trimmed);
+  }
   return it == byName.end() ? -1 : it->second;
 }
 
@@ -59,7 +65,7 @@ void DataSet::Impl::RegisterFields() {
   byName.clear();
   hasCalc = hasLookup = hasInternal = false;
   for (size_t i = 0; i < fields.size(); ++i) {
-    byName.emplace(LowerKey(fields[i]->FieldName()), static_cast<int>(i));
+    byName.emplace(fields[i]->FieldName(), static_cast<int>(i));
     switch (fields[i]->Kind()) {
       case FieldKind::Calculated: hasCalc = true; break;
       case FieldKind::Lookup: hasLookup = true; break;
@@ -209,29 +215,59 @@ void DataSet::Impl::ApplySortSpec() {
   }
 }
 
-void DataSet::Impl::SortView() {
-  if (sortFields.empty()) return;
-  bool computed = false;
+bool DataSet::Impl::SortUsesComputed() const {
   for (int f : sortFields) {
     FieldKind k = fields[static_cast<size_t>(f)]->Kind();
-    if (k == FieldKind::Calculated || k == FieldKind::Lookup) computed = true;
+    if (k == FieldKind::Calculated || k == FieldKind::Lookup) return true;
   }
-  if (computed)
-    for (Row* r : view) FillComputed(r, true, true);
-  auto less = [this](const Row* a, const Row* b) {
-    for (size_t i = 0; i < sortFields.size(); ++i) {
-      size_t f = static_cast<size_t>(sortFields[i]);
-      int c;
-      try {
-        c = Variant::Compare(a->v[f], b->v[f], sortCI);
-      } catch (const ConvertError&) {
-        c = a->v[f].ToString().compare(b->v[f].ToString());
-      }
-      if (c != 0) return sortDesc[i] ? c > 0 : c < 0;
+  return false;
+}
+
+bool DataSet::Impl::RowLess(const Row* a, const Row* b) {
+  for (size_t i = 0; i < sortFields.size(); ++i) {
+    size_t f = static_cast<size_t>(sortFields[i]);
+    int c;
+    try {
+      c = Variant::Compare(a->v[f], b->v[f], sortCI);
+    } catch (const ConvertError&) {
+      c = a->v[f].ToString().compare(b->v[f].ToString());
     }
-    return a->seq < b->seq;
-  };
-  std::sort(view.begin(), view.end(), less);
+    if (c != 0) return sortDesc[i] ? c > 0 : c < 0;
+  }
+  return a->seq < b->seq;
+}
+
+void DataSet::Impl::SortView() {
+  if (sortFields.empty()) return;
+  if (SortUsesComputed())
+    for (Row* r : view) FillComputed(r, true, true);
+  std::sort(view.begin(), view.end(), [this](const Row* a, const Row* b) { return RowLess(a, b); });
+}
+
+void DataSet::Impl::RepositionInView(Row* r) {
+  // A filter handler or a computed sort key may look beyond the row itself: all rows again.
+  if (ds.OnFilterRecord || SortUsesComputed()) return RebuildView(r);
+  auto at = std::find(view.begin(), view.end(), r);
+  if (at != view.end()) {
+    cur = static_cast<int>(at - view.begin());
+    view.erase(at);
+  }
+  if (ds.filtered_ && filterExpr && !PassesFilter(r)) {
+    cur = view.empty() ? -1 : std::clamp(cur, 0, static_cast<int>(view.size()) - 1);
+    return;
+  }
+  std::vector<Row*>::iterator pos;
+  if (sortFields.empty()) {
+    // The unsorted view keeps the rows' natural order; rows sharing an arrival number are
+    // ordered by their place among the rows, which a full rebuild knows.
+    pos = std::upper_bound(view.begin(), view.end(), r, [](const Row* a, const Row* b) { return a->seq < b->seq; });
+    if ((pos != view.begin() && (*(pos - 1))->seq == r->seq) || (pos != view.end() && (*pos)->seq == r->seq))
+      return RebuildView(r);
+  } else {
+    pos = std::upper_bound(view.begin(), view.end(), r, [this](const Row* a, const Row* b) { return RowLess(a, b); });
+  }
+  cur = static_cast<int>(pos - view.begin());
+  view.insert(pos, r);
 }
 
 void DataSet::Impl::RebuildView(Row* keep) {
@@ -376,7 +412,7 @@ void DataSet::Impl::SetFieldValue(int idx, const Variant& value) {
     }
   }
   modified = true;
-  CalcRow(&buf);
+  if (ds.AutoCalcFields) CalcRow(&buf);
   if (f.OnChange) {
     auto h = f.OnChange;
     h(f);
@@ -782,7 +818,7 @@ void DataSet::Post() {
     }
     r->v = std::move(im.buf.v);
     posted = r;
-    if (!simple) im.RebuildView(r);
+    if (!simple) im.RepositionInView(r);
   } else {
     auto nr = im.MakeRow();
     nr->v = std::move(im.buf.v);
@@ -810,7 +846,7 @@ void DataSet::Post() {
       im.view.insert(im.view.begin() + at, posted);
       im.cur = at;
     } else {
-      im.RebuildView(posted);
+      im.RepositionInView(posted);
     }
   }
   state_ = DataSetState::Browse;
@@ -945,6 +981,13 @@ void DataSet::SetFiltered(bool v) {
 
 namespace {
 
+bool IsNumberType(VarType t) { return t == VarType::Int || t == VarType::Int64 || t == VarType::Double; }
+
+bool IsNumericField(FieldType t) {
+  return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Word || t == FieldType::LargeInt ||
+         t == FieldType::Float;
+}
+
 bool KeyMatches(const Variant& fv, const Variant& kv, LocateOptions opt) {
   if (kv.IsNull()) return fv.IsNull();
   if (fv.IsNull()) return false;
@@ -974,6 +1017,18 @@ int DataSet::FindInView(std::string_view keyFields, const std::vector<Variant>& 
   for (int f : idx) {
     FieldKind k = im.fields[static_cast<size_t>(f)]->Kind();
     if (k == FieldKind::Calculated || k == FieldKind::Lookup) computed = true;
+  }
+  // A number looked up by the view's first sort key (ascending, a numeric field): the rows
+  // holding it sit together where a binary search finds them.
+  if (idx.size() == 1 && !computed && !im.sortFields.empty() && im.sortFields[0] == idx[0] && !im.sortDesc[0] &&
+      !(options & loPartialKey) && IsNumberType(keyValues[0].Type()) &&
+      IsNumericField(im.fields[static_cast<size_t>(idx[0])]->DataType())) {
+    const size_t f = static_cast<size_t>(idx[0]);
+    auto it = std::lower_bound(im.view.begin(), im.view.end(), keyValues[0],
+                               [f](const Row* r, const Variant& k) { return Variant::Compare(r->v[f], k) < 0; });
+    for (; it != im.view.end() && Variant::Compare((*it)->v[f], keyValues[0]) == 0; ++it)
+      if (KeyMatches((*it)->v[f], keyValues[0], options)) return static_cast<int>(it - im.view.begin());
+    return -1;
   }
   for (size_t i = 0; i < im.view.size(); ++i) {
     Row* r = im.view[i];

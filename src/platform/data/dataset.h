@@ -188,6 +188,9 @@ class DataSet {
 
   // ---- change log
   bool LogChanges = true;
+  // Calculated fields are worked out again after every field change of the row being edited;
+  // off, only when a row is posted or becomes current (for bulk writes into a row).
+  bool AutoCalcFields = true;
   int ChangeCount() const;
   DataPacket Delta() const;
   RowStatus UpdateStatus() const;  // of the current row

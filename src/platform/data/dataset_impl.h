@@ -29,6 +29,28 @@ struct LogEntry {
 
 enum class LinkEvent { Active, Changed, Scrolled, Record, State };
 
+// Field names matched without regard to ASCII case, looked up from a string_view without
+// building a key (a field is found by name many times per row in the save rules).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const {
+    size_t h = 1469598103934665603ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x != y && (x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+    }
+    return true;
+  }
+};
+
 struct DataSet::Impl {
   explicit Impl(DataSet& d) : ds(d) {}
   DataSet& ds;
@@ -36,7 +58,7 @@ struct DataSet::Impl {
   // ---- fields
   std::vector<std::unique_ptr<Field>> fields;
   std::vector<std::unique_ptr<Field>> retired;  // replaced dynamic fields, kept so old pointers stay valid
-  std::unordered_map<std::string, int> byName;  // lower-case name -> index
+  std::unordered_map<std::string, int, NameHash, NameEqual> byName;  // name (any case) -> index
   bool persistent = false;
   std::vector<char> packetKey;  // key flag a packet gave the column
   bool hasCalc = false, hasLookup = false, hasInternal = false;
@@ -89,6 +111,11 @@ struct DataSet::Impl {
   Variant LookupValue(const Field& f, Row* r);
   bool PassesFilter(Row* r);
   void RebuildView(Row* keep);
+  // One row changed or arrived: only it is filtered and placed again (linear, where
+  // RebuildView re-tests and re-sorts every row); the cursor goes to it.
+  void RepositionInView(Row* r);
+  bool SortUsesComputed() const;
+  bool RowLess(const Row* a, const Row* b);  // the view's sort order (ties by arrival)
   void SortView();
   void ApplySortSpec();
   void PrepareFilter();
