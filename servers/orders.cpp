@@ -1,4 +1,5 @@
 // Order sets and dictionaries of the order data servers.
+#include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "servers/database.h"
 #include "servers/registry.h"
@@ -137,6 +138,59 @@ void AddOrderServers(ServerMap& m) {
          Variant(text::Trim(ParamValue(p, "serial", 3).ToString()))});
   };
   m["yz_data.rt_com_yz_zy_detail_charge"].providers["dspsinglechargecount"] = count;
+
+  // Why an order may not be undone, as the first column; empty when it may: an order that is
+  // gone, or one already printed on an order sheet (a printed order is struck out on the sheet
+  // instead).
+  ProviderDef pageCheck;
+  pageCheck.custom = [](Instance& in, const data::Params& p) {
+    return in.db->Query(
+        "select case when o.act_order_no is null or ifnull(o.deleted_flag, '0') <> '0' "
+        "then '该医嘱不存在或已经撤销！' when ifnull(o.print_order, '0') = '1' "
+        "then '该医嘱已打印在医嘱单上，不能撤销！' else '' end as reason "
+        "from (select ?1 as no) k left join yz_act_order o on o.act_order_no = k.no",
+        {ParamValue(p, "@act_order_no", 1)});
+  };
+  m["yz_data.rt_com_yz_yz_act_order"].providers["dspcheckpagenonew"] = pageCheck;
+
+  // Erases the listed orders in one transaction: each must exist, be live and be past entry,
+  // else nothing changes and the answer is false. An erased exclusive order gives back the
+  // stops it set on other orders.
+  m["yz_logic.rt_com_eraseorder"].methods["updateerase"] = [](Instance& in, VariantArray& args) {
+    if (args.size() < 2) throw Error("UpdateErase needs the orders and the user");
+    data::DataPacket orders = data::DataPacket::FromVariant(args[0]);
+    const std::string user = text::Trim(args[1].ToString());
+    int noAt = orders.ColumnIndex("act_order_no");
+    if (noAt < 0) throw Error("UpdateErase: the orders have no act_order_no");
+    auto& db = *in.db;
+    db.ExecScript("savepoint erase_orders");
+    try {
+      for (const auto& row : orders.rows) {
+        Variant no = row.values[static_cast<size_t>(noAt)];
+        Variant live = db.Scalar(
+            "select count(*) from yz_act_order where act_order_no = ?1 and ifnull(deleted_flag, '0') = '0' "
+            "and status_flag > '1'",
+            {no});
+        if (live.ToInt64() == 0) {
+          db.ExecScript("rollback to erase_orders; release erase_orders");
+          return Variant(false);
+        }
+        db.Exec("update yz_act_order set deleted_flag = '1', modifier = ?2 where act_order_no = ?1",
+                {no, Variant(user)});
+        db.Exec("update yz_act_order set end_time_2 = exclu_back_time, end_time = exclu_back_time, "
+                "stop_doctor = case when exclu_back_time is null then null else stop_doctor end, "
+                "stop_opera = case when exclu_back_time is null then null else stop_opera end, "
+                "stop_confirm_opera = case when exclu_back_time is null then null else stop_confirm_opera end, "
+                "exclu_act_order_no = null, exclu_back_time = null where exclu_act_order_no = ?1",
+                {no});
+      }
+      db.ExecScript("release erase_orders");
+    } catch (...) {
+      db.ExecScript("rollback to erase_orders; release erase_orders");
+      throw;
+    }
+    return Variant(true);
+  };
 }
 
 }  // namespace yz::servers

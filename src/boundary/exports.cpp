@@ -160,11 +160,8 @@ YZINPUT_API bool btnDel(void) {
   return true;
 }
 
-// Undoing orders is not built yet: the command touches nothing and is recorded as reaching no
-// window (yzauto_session "exports_without_window").
-
 YZINPUT_API bool btnCancel(void) {
-  NoWindowYet("btnCancel");
+  Command("btnCancel", [](yz::TfrmMainInput& w) { w.btncancelClick(); });
   return true;
 }
 

@@ -87,9 +87,10 @@ void TfrmMainInput::BuildNonVisual() {
                                  {"dept_sn", data::FieldType::String, 10},
                                  {"ward_sn", data::FieldType::String, 10},
                                  {"dept_name", data::FieldType::String, 64}});
-  dmcGetEraseOrder = new TDCOMConnection(this, "dmcGetEraseOrder", kConfigServer);
+  dmcGetEraseOrder = new TDCOMConnection(this, "dmcGetEraseOrder", "yz_data.rt_com_yz_yz_act_order");
   cdsCheckPageNO = new TClientDataSet(this, "cdsCheckPageNO");
-  dmcSave = new TDCOMConnection(this, "dmcSave", "yz_data.yzNewInputData");
+  cdsCheckPageNO->Bind(dmcGetEraseOrder, "dspCheckPagenoNew");
+  dmcSave = new TDCOMConnection(this, "dmcSave", "yz_logic.rt_com_EraseOrder");
   cdsTempSave = new TClientDataSet(this, "cdsTempSave");
   dmcPatientRecord = new TDCOMConnection(this, "dmcPatientRecord", kPatientRecordServer);
   cds_patientjc = new TClientDataSet(this, "cds_patientjc");
@@ -181,10 +182,12 @@ void TfrmMainInput::BuildToolBar() {
   btnsave = button("btnsave", "保存S");
   btnsave->OnClick = [this](ui::Component&) { btnsaveClick(); };
   btn_affirm = button("btn_affirm", "确认C");
+  btn_affirm->OnClick = [this](ui::Component&) { btn_affirmClick(); };
   btnprint = button("btnprint", "打印P");
   btndelete = button("btndelete", "删除D");
   btndelete->OnClick = [this](ui::Component&) { btndeleteClick(); };
   btncancel = button("btncancel", "撤销");
+  btncancel->OnClick = [this](ui::Component&) { btncancelClick(); };
   ToolButton1 = button("ToolButton1", "刷新");
   ToolButton1->OnClick = [this](ui::Component&) { ToolButton1Click(); };
   ToolButton15 = button("ToolButton15", "");
@@ -469,6 +472,7 @@ void TfrmMainInput::BuildBrowsePage() {
   grd_BorwserOrder = AddOn<ui::DBGrid>(this, tabBrowserOrder, "grd_BorwserOrder", {}, ui::Align::Client);
   grd_BorwserOrder->SetDataSource(dm.dtsBrowserOrder);
   grd_BorwserOrder->ReadOnly = true;
+  BuildBrowseColumns();
 }
 
 // ---------------------------------------------------------------- creation

@@ -222,6 +222,20 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   // The large package of the drug in the information label (or that it has none).
   void ShowBigPackageInfo(const std::string& orderCode);
 
+  // ---- browse list, confirmation, undo (browse.cpp, confirm.cpp, undo.cpp)
+  ui::ImageList* imgCheckResult = nullptr;
+  // The font colour of an order in state `status` (the ward's colours); `otherwise` for none.
+  ui::Color StatusColor(const std::string& status, ui::Color otherwise) const;
+  void grd_BorwserOrderDrawColumnCell(ui::DBGrid& grid, const ui::Rect& rect, int col, ui::GridColumn& column,
+                                      ui::GridDrawState state);
+  void grd_BorwserOrderCellClick(ui::GridColumn& column);
+  void grd_BorwserOrderKeyDown(ui::Word& key);
+  void grd_BorwserOrderDblClick();
+  void ToggleGroupStop(DateTime when);
+  void btn_affirmClick();
+  void ConfirmOrderRow();
+  void btncancelClick();
+
   // ---- handlers
   void btnnewClick();
   void NewOrder();
@@ -261,6 +275,10 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void BuildEditPage();
   void BuildBrowsePage();
   void BuildNonVisual();
+  void BuildBrowseColumns();
+  void SpreadMark(const std::string& value, bool newOnly);
+  void OpenUndoCollection();
+  std::string UndoRefusal(int64_t orderNo);
   void ForwardClicksToHost();
   bool LoadPatient(TClientDataSet& set, bool in);
   void TakeChosenPatient();

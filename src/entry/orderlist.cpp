@@ -324,13 +324,7 @@ void TfrmMainInput::MirrorChangesToBrowse() {
   int noAt = delta.ColumnIndex("act_order_no");
   if (noAt < 0) return;
   // The rules run when an order is posted in the edit list; a copy is not a new entry.
-  data::DataSetEvent beforePost = act.BeforePost;
-  act.BeforePost = nullptr;
-  struct Rules {
-    data::DataSet& act;
-    data::DataSetEvent rule;
-    ~Rules() { act.BeforePost = std::move(rule); }
-  } rules{act, beforePost};
+  data::HeldEvent rules(act.BeforePost);
   for (size_t r = 0; r < delta.rows.size(); ++r) {
     const data::PacketRow& row = delta.rows[r];
     const Variant& no = row.values[static_cast<size_t>(noAt)];

@@ -162,7 +162,7 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
   if (mode != "scroll") return;
   if (!a.Active() || a.IsEmpty()) return;
   if (text::Trim(edtyzname->Text()).empty() && !a.FieldByName("order_name").IsNull())
-    edtyzname->SetText(a.FieldByName("order_name").AsString());
+    edtyzname->ShowText(a.FieldByName("order_name").AsString());
   std::string status = a.FieldByName("status_flag").AsString();
   pnl_input->SetEnabled(status == "1" || a.FieldByName("status_flag").IsNull());
   // The quantity rules of the row moved to follow its own drug: its low-dosage flag and its

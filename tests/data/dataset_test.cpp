@@ -625,6 +625,24 @@ TEST(Sorting, PostedRowsTakeTheirPlaceAsAFullRebuildWould) {
   }
 }
 
+// A mark kept in an internally calculated field (new rows start marked) filters every row from
+// the start, also rows never shown.
+TEST(Filters, InternalFieldsAreWorkedOutForEveryRowOnOpen) {
+  DataSet ds;
+  AddFields(ds, {{"act_order_no", FieldType::Integer}, {"status_flag", FieldType::FixedChar, 1},
+                 {"check", FieldType::String, 4, FieldKind::InternalCalc}});
+  ds.OnCalcFields = [](DataSet& d) {
+    if (d["check"].AsString().empty()) d["check"].SetAsString(d["status_flag"].AsString() == "1" ? "1" : "0");
+  };
+  DataPacket p;
+  p.columns = {{"act_order_no", FieldType::Integer}, {"status_flag", FieldType::FixedChar, 1}};
+  for (int i = 1; i <= 6; ++i) p.rows.push_back({RowStatus::Unmodified, {i, i % 2 ? "1" : "2"}});
+  ds.SetData(p);
+  ds.SetFilter("check = '1'");
+  ds.SetFiltered(true);
+  EXPECT_EQ(Ids(ds), (std::vector<int>{1, 3, 5}));
+}
+
 TEST(LocalSets, CreateEmptyAndCopy) {
   DataSet fee("cdsfee"), selfBuy("cdsSelfBuyDict");
   fee.FieldDefs() = {{"real_data", FieldType::String, 20}, {"display_data", FieldType::String, 20}};

@@ -63,7 +63,7 @@ TEST_F(ServersTest, ErrorsCarryTheServersText) {
   } cases[] = {
       {kConfigServer, "appserver01", "GetSysTime", "'appserver01' cannot be reached"},
       {"no.such_server", kMemory, "GetSysTime", "'no.such_server' is not registered"},
-      {"yz_logic.rt_com_EraseOrder", kMemory, "UpdateErase", "not implemented by the reference servers"},
+      {"yz_logic1.yzcom_inputgroup", kMemory, "Get_pattern_code", "not implemented by the reference servers"},
       {kConfigServer, kMemory, "NoSuchMethod", "'NoSuchMethod' is not known"},
       {kConfigServer, kMemory, "GetOrdercode", "expects 1 arguments"},
   };

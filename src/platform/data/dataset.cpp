@@ -576,6 +576,10 @@ void DataSet::OpenWith(const DataPacket* packet, bool local) {
     else if (local) DataSet::InternalOpen();
     else InternalOpen();
     state_ = DataSetState::Browse;
+    // Internally calculated fields are kept with the rows: worked out as the rows arrive, so a
+    // filter or an index on them sees every row's value, not only of rows shown before.
+    if (im.hasInternal && OnCalcFields)
+      for (auto& r : im.rows) im.FillComputed(r.get(), true, true);
     im.ApplySortSpec();
     im.PrepareFilter();
     im.cur = 0;

@@ -258,6 +258,20 @@ inline FieldRow LookupRow(const char* name, const char* keyFields, DataSet* list
 // several sets leave out the fields one of them lacks).
 void AddFields(DataSet& ds, std::initializer_list<FieldRow> rows);
 
+// Holds a data set's event handler back while it lives (the slot is empty meanwhile) and puts
+// it back when it goes, also after an error.
+class HeldEvent {
+ public:
+  explicit HeldEvent(DataSetEvent& slot) : slot_(slot), saved_(std::move(slot)) { slot_ = nullptr; }
+  ~HeldEvent() { slot_ = std::move(saved_); }
+  HeldEvent(const HeldEvent&) = delete;
+  HeldEvent& operator=(const HeldEvent&) = delete;
+
+ private:
+  DataSetEvent& slot_;
+  DataSetEvent saved_;
+};
+
 // Walks a data set and puts it back: holds its data-aware controls back while it lives and,
 // when it goes (also after an error), returns to the row it started on (when that row still
 // exists) and releases the controls. With kKeepFilter it also puts the filter back, cancelling

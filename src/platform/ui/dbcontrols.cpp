@@ -101,6 +101,17 @@ void DBEdit::UpdateRecord() {
 
 void DBEdit::Reset() { ShowField(); }
 
+void DBEdit::ShowText(std::string text) {
+  showing_ = true;
+  try {
+    SetText(std::move(text));
+  } catch (...) {
+    showing_ = false;
+    throw;
+  }
+  showing_ = false;
+}
+
 void DBEdit::DoEnter() {
   if (!link_.Modified) ShowField();  // while focused the edit shows the field's own text
   Edit::DoEnter();

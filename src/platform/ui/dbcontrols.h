@@ -53,6 +53,8 @@ class DBEdit : public Edit {
   // Writes a pending change to the field (a refused value throws and keeps the change).
   void UpdateRecord();
   void Reset();  // shows the field again, dropping a pending change
+  // Shows a text as the field's display (not a change to write into the field).
+  void ShowText(std::string text);
   std::string ActiveMask() const override;
 
   void DoEnter() override;
