@@ -89,6 +89,10 @@ YZAUTO_API const char* yzauto_grid_text(const char* window, const char* grid, in
 YZAUTO_API const char* yzauto_field(const char* window, const char* dataset, const char* field);
 /* Moves a dataset's cursor to a row (1-based). */
 YZAUTO_API int yzauto_dataset_row(const char* window, const char* dataset, int row);
+/* Writes a field of a dataset's current row as a person's edit would (the row goes into edit
+ * and, when it was not being edited, is posted again; the set's rules run); an empty value is
+ * null. */
+YZAUTO_API int yzauto_set_field(const char* window, const char* dataset, const char* field, const char* value);
 /* The open windows, one "name<TAB>class<TAB>caption" a line. */
 YZAUTO_API const char* yzauto_windows(void);
 /* A window's component tree with its properties, or a dataset's rows (what is "window" or

@@ -685,6 +685,23 @@ YZAUTO_API int yzauto_dataset_row(const char* window, const char* dataset, int r
   });
 }
 
+YZAUTO_API int yzauto_set_field(const char* window, const char* dataset, const char* field, const char* value) {
+  return Run([&] {
+    auto& ds = FindDataSet(FindWindow(Str(window)), Str(dataset));
+    if (!ds.Active()) throw Error("The dataset '" + Str(dataset) + "' is closed");
+    if (ds.IsEmpty() && ds.State() == data::DataSetState::Browse)
+      throw Error("The dataset '" + Str(dataset) + "' has no row");
+    data::Field& f = ds.FieldByName(Str(field));
+    ui::App().Guard([&] {
+      bool post = ds.State() == data::DataSetState::Browse;
+      if (post) ds.Edit();
+      if (Str(value).empty()) f.Clear();
+      else f.SetAsString(Str(value));
+      if (post) ds.Post();
+    });
+  });
+}
+
 YZAUTO_API const char* yzauto_windows(void) {
   return RunText([] {
     std::string out;

@@ -427,6 +427,13 @@ int yzauto_dataset_row(const char* window, const char* dataset, int row) {
   d->cursor = row - 1;
   return 0;
 }
+int yzauto_set_field(const char* window, const char* dataset, const char* field, const char* value) {
+  Dataset* d = FindDataset(window, dataset);
+  if (!d) return -1;
+  if (d->rows.empty()) return Error(std::string(dataset) + " has no row");
+  d->rows[d->cursor][field] = value;
+  return 0;
+}
 int yzauto_open_demo(const char* name) { return Error(std::string("no demo window ") + name + " in the stand-in"); }
 const char* yzauto_windows(void) {
   std::string r;

@@ -45,6 +45,7 @@ TEST(ScenarioParser, LinesAsATable) {
       {"set a.b.Checked = 1", "set", "a|b|Checked|1"},
       {"set a.Caption \"x y\"", "set", "a||Caption|x y"},
       {"row frmMainInput.dmYzInput.cdsActOrder 2", "row", "frmMainInput|dmYzInput.cdsActOrder"},
+      {"setfield w.dm.cds.ypts_check \"7\"", "setfield", "w|dm.cds|ypts_check|7"},
       {"answer OK cancel 6 No", "answer", "1|2|6|7"},
       {"closewindow frmConfigEdit yes", "closewindow", "frmConfigEdit"},
       {"fail dspGetDept", "fail", "dspGetDept|"},

@@ -78,6 +78,7 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   YZ_RESOLVE(preset, yzauto_preset);
   YZ_RESOLVE(field, yzauto_field);
   YZ_RESOLVE(dataset_row, yzauto_dataset_row);
+  YZ_RESOLVE(set_field, yzauto_set_field);
   YZ_RESOLVE(windows, yzauto_windows);
   YZ_RESOLVE(open_demo, yzauto_open_demo);
   YZ_RESOLVE(dump, yzauto_dump);

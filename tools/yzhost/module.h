@@ -48,6 +48,7 @@ struct Module {
   decltype(&::yzauto_preset) preset = nullptr;
   decltype(&::yzauto_field) field = nullptr;
   decltype(&::yzauto_dataset_row) dataset_row = nullptr;
+  decltype(&::yzauto_set_field) set_field = nullptr;
   decltype(&::yzauto_windows) windows = nullptr;
   decltype(&::yzauto_open_demo) open_demo = nullptr;
   decltype(&::yzauto_dump) dump = nullptr;

@@ -621,6 +621,19 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) {
          return r.Ok(st, r.m_.dataset_row(st.args[0].c_str(), st.args[1].c_str(), st.number));
        }},
+      {"setfield", "setfield WINDOW.DATASET.FIELD \"value\"",
+       [](L& l) {
+         if (!l.Want(2)) return false;
+         std::vector<std::string> p;
+         if (!SplitDots(l.Arg(0), p) || p.size() < 3)
+           return l.Error("expected WINDOW.DATASET.FIELD, found " + Quoted(l.Arg(0).text) + "; usage: " + l.usage);
+         l.st.args = {WindowName(p[0]), text::Join({p.begin() + 1, p.end() - 1}, "."), p.back(), l.Arg(1).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         const auto& a = st.args;
+         return r.Ok(st, r.m_.set_field(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str()));
+       }},
       {"closewindow", "closewindow WINDOW [OK|Cancel|Yes|No]",
        [](L& l) {
          if (l.Count() < 1 || l.Count() > 2) return l.Want(1);
