@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
@@ -76,6 +77,16 @@ Variant NextOrderNumbers(Instance& in, const std::string& kind, int count) {
   return Variant(db.Scalar("select last_no from yz_order_no where kind = ?1", {Variant(kind)}).ToInt());
 }
 
+// A scripted answer for the next number of `kind` (the test table yz_order_no_script, each row
+// answered once, in order), when there is one.
+std::optional<Variant> ScriptedOrderNumber(Instance& in, const std::string& kind) {
+  data::DataPacket scripted =
+      in.db->Query("select seq, answer from yz_order_no_script where kind = ?1 order by seq limit 1", {Variant(kind)});
+  if (scripted.rows.empty()) return std::nullopt;
+  in.db->Exec("delete from yz_order_no_script where kind = ?1 and seq = ?2", {Variant(kind), scripted.rows[0].values[0]});
+  return scripted.rows[0].values[1];
+}
+
 ServerDef ConfigServer() {
   ServerDef s;
   s.methods["getsysdatetime"] = [](Instance&, VariantArray&) { return Variant(GetClock().Now()); };
@@ -85,18 +96,14 @@ ServerDef ConfigServer() {
   s.methods["getordercode"] = [](Instance& in, VariantArray& a) {
     NeedArgs("GetOrdercode", a, 1);
     std::string kind = text::Trim(a[0].ToString());
-    data::DataPacket scripted = in.db->Query(
-        "select seq, answer from yz_order_no_script where kind = ?1 order by seq limit 1", {Variant(kind)});
-    if (!scripted.rows.empty()) {
-      in.db->Exec("delete from yz_order_no_script where kind = ?1 and seq = ?2",
-                  {Variant(kind), scripted.rows[0].values[0]});
-      return scripted.rows[0].values[1];
-    }
+    if (auto scripted = ScriptedOrderNumber(in, kind)) return *scripted;
     return NextOrderNumbers(in, kind, 1);
   };
   s.methods["getmulordercode"] = [](Instance& in, VariantArray& a) {
     NeedArgs("GetMulOrdercode", a, 2);
-    return NextOrderNumbers(in, text::Trim(a[0].ToString()), a[1].ToInt());
+    std::string kind = text::Trim(a[0].ToString());
+    if (auto scripted = ScriptedOrderNumber(in, kind)) return *scripted;
+    return NextOrderNumbers(in, kind, a[1].ToInt());
   };
   return s;
 }

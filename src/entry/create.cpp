@@ -69,6 +69,7 @@ TfrmMainInput::TfrmMainInput(ui::Component* owner) : TfrmChildprintForm(owner, "
   AttachOrderFollow();
   WirePickers();
   WireTimes();
+  WireGroups();
   g_entryWindow = this;
 }
 

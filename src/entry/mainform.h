@@ -236,6 +236,13 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void ConfirmOrderRow();
   void btncancelClick();
 
+  // ---- order groups (groups.cpp)
+  void WireGroups();
+  void btn_AddChildOrderClick();
+  void DblCbxParentDropDown();
+  void DblCbxParentCloseUp();
+  void BitBtn4Click();
+
   // ---- handlers
   void btnnewClick();
   void NewOrder();
@@ -276,6 +283,10 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void BuildBrowsePage();
   void BuildNonVisual();
   void BuildBrowseColumns();
+  int64_t NextOrderNumber();
+  std::string FeeExecUnit(const std::string& orderCode, const std::string& ward, double* total);
+  void DropChoiceRow();
+  int64_t CopyGroup();
   void SpreadMark(const std::string& value, bool newOnly);
   void OpenUndoCollection();
   std::string UndoRefusal(int64_t orderNo);

@@ -109,6 +109,16 @@ TEST(ChangeLog, CancelRevertMergeAndSavePoints) {
   for (ds.First(); !ds.Eof(); ds.Next()) ids.push_back(ds["act_order_no"].AsInteger());
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5})) << "a restored row comes back in its place";
 
+  // An edit that ends with every value as it was is no change; writing a value back over a
+  // logged change keeps that change.
+  p.EditName(5, "Bed rest");
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.UpdateStatus(), RowStatus::Unmodified);
+  p.EditName(5, "x");
+  p.EditName(5, "Bed rest");
+  EXPECT_EQ(ds.ChangeCount(), 1);
+  EXPECT_EQ(ds.UpdateStatus(), RowStatus::Modified);
+
   p.EditName(5, "merged");
   ds.MergeChangeLog();
   EXPECT_EQ(ds.ChangeCount(), 0);

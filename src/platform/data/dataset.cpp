@@ -813,7 +813,11 @@ void DataSet::Post() {
   bool simple = !(filtered_ && (im.filterExpr || OnFilterRecord)) && im.sortFields.empty();
   if (state_ == DataSetState::Edit) {
     Row* r = im.editRow;
-    if (LogChanges) {
+    // An edit that changed no stored value is no change to send.
+    bool changed = false;
+    for (size_t i = 0; i < im.fields.size() && !changed; ++i)
+      changed = im.fields[i]->IsData() && !(r->v[i] == im.buf.v[i]);
+    if (LogChanges && changed) {
       im.log.push_back(LogEntry{LogEntry::Edit, r->id, *r});
       if (r->status == RowStatus::Unmodified) {
         r->orig = std::make_shared<const std::vector<Variant>>(r->v);
