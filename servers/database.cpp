@@ -210,11 +210,20 @@ Database::Database(const std::string& path, bool withDemo) : path_(path) {
     db_ = nullptr;
     throw Error("Cannot open the database '" + path + "': " + msg);
   }
-  sqlite3_busy_timeout(db_, 5000);
-  RegisterFunctions(db_);
-  bool fresh = Scalar("select count(*) from sqlite_master where type = 'table'").ToInt() == 0;
-  CreateSchema();
-  if (fresh && withDemo) LoadDemo();
+  // A database that cannot be set up is closed again: the destructor does not run for it.
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    RegisterFunctions(db_);
+    bool fresh = Scalar("select count(*) from sqlite_master where type = 'table'").ToInt() == 0;
+    CreateSchema();
+    if (fresh && withDemo) LoadDemo();
+  } catch (...) {
+    for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+    cache_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
 }
 
 Database::~Database() {
