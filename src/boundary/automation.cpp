@@ -646,11 +646,19 @@ YZAUTO_API int yzauto_popup(const char* window, const char* control, const char*
     auto& w = FindWindow(Str(window));
     auto& ctl = As<ui::Control>(FindIn(w, Str(control)), "a control");
     ui::PopupMenu* menu = nullptr;
-    for (ui::Control* p = &ctl; p && !menu; p = p->Parent())
-      if (ui::PopupMenu* m = p->GetPopupMenu(); m && m->AutoPopup) menu = m;
-    if (!menu) throw Error("'" + ctl.Name() + "' has no popup menu");
-    if (!ui::user::RightClick(ctl) || !menu->IsOpen())
-      throw Error("The popup menu of '" + ctl.Name() + "' did not open");
+    // A tool button with a drop-down menu opens it from its arrow.
+    auto* button = dynamic_cast<ui::ToolButton*>(&ctl);
+    if (button && button->DropdownMenu() && !ctl.GetPopupMenu()) {
+      menu = button->DropdownMenu();
+      ui::App().Guard([&] { button->DropDownArrow(); });
+      if (!menu->IsOpen()) throw Error("The drop-down menu of '" + ctl.Name() + "' did not open");
+    } else {
+      for (ui::Control* p = &ctl; p && !menu; p = p->Parent())
+        if (ui::PopupMenu* m = p->GetPopupMenu(); m && m->AutoPopup) menu = m;
+      if (!menu) throw Error("'" + ctl.Name() + "' has no popup menu");
+      if (!ui::user::RightClick(ctl) || !menu->IsOpen())
+        throw Error("The popup menu of '" + ctl.Name() + "' did not open");
+    }
     auto path = text::Split(Str(item), '|');
     ui::MenuItem* found = FindMenuItem(menu->Items(), path, 0);
     if (!found) {

@@ -1,8 +1,6 @@
 // The browse list of the entry window: its columns, the colours of its rows by state, marking
 // rows (a group marks together) for confirmation and undo, and stopping a long-term group (or
 // taking its stop back) by a double click at the time of the stop-time edit.
-#include <charconv>
-
 #include "entry/mainform.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
@@ -81,19 +79,8 @@ void TfrmMainInput::grd_BorwserOrderDrawColumnCell(ui::DBGrid& grid, const ui::R
   bool markedPastEntry = browse.FieldByName("check").AsString() == "1" && status != "1";
   canvas.BrushColor = markedPastEntry ? ui::clBlack : ui::clBtnFace;
   grid.DefaultDrawColumnCell(rect, col, column, state);
-  if (column.FieldName == "ypts_check" && browse.Active() && !browse.IsEmpty() && grid.Columns(0).Visible) {
-    int index = -1;
-    std::string text = text::Trim(browse.FieldByName("ypts_check").AsString());
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    // A picture index outside the list paints an empty cell, as no index does.
-    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && index >= 0 &&
-        index < imgCheckResult->Count()) {
-      canvas.Draw(rect.Left, rect.Top, *imgCheckResult, index);
-    } else {
-      canvas.BrushColor = ui::clBtnFace;
-      canvas.FillRect(ui::Rect{rect.Left, rect.Top, rect.Left + imgCheckResult->Width, rect.Top + imgCheckResult->Height});
-    }
-  }
+  if (column.FieldName == "ypts_check" && browse.Active() && !browse.IsEmpty() && grid.Columns(0).Visible)
+    PaintCheckPicture(grid, rect, browse.FieldByName("ypts_check").AsString(), ui::clBtnFace);
 }
 
 // Marks the current browse row with `value` and spreads it over its group: a child's siblings

@@ -70,6 +70,7 @@ TfrmMainInput::TfrmMainInput(ui::Component* owner) : TfrmChildprintForm(owner, "
   WirePickers();
   WireTimes();
   WireGroups();
+  WireKeys();
   g_entryWindow = this;
 }
 
@@ -474,6 +475,7 @@ void TfrmMainInput::BuildBrowsePage() {
   grd_BorwserOrder->SetDataSource(dm.dtsBrowserOrder);
   grd_BorwserOrder->ReadOnly = true;
   BuildBrowseColumns();
+  BuildHintMenus();
 }
 
 // ---------------------------------------------------------------- creation

@@ -236,6 +236,25 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void ConfirmOrderRow();
   void btncancelClick();
 
+  // ---- drug-knowledge library (hints.cpp)
+  ui::MenuItem *mnAutoCheck = nullptr, *mnKnowledgeBase = nullptr;
+  void ppYpHintPopup();
+  // Sends the orders to the library and runs its command `code`; a checking command brings
+  // each drug order's result back into the list shown.
+  void RunDrugCheck(int code);
+  void AutoCheckAfterSave();
+  // 0 check, 1 compatibility, 2 drug hint, 3 knowledge form, 4 clear alerts.
+  void DrugListCommand(int command);
+  void ShowIndicationHint();
+
+  // ---- keys (keys.cpp)
+  void WireKeys();
+  // Function keys taken before the focused control sees them; true when the key was used.
+  bool FormShortCut(ui::Word key);
+  void FormKeyDown(ui::Word key, ui::ShiftState shift);
+  bool CurrentRowEntered() const;
+  void NextStoreChoice();
+
   // ---- order groups (groups.cpp)
   void WireGroups();
   void btn_AddChildOrderClick();
@@ -283,6 +302,8 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void BuildBrowsePage();
   void BuildNonVisual();
   void BuildBrowseColumns();
+  void BuildHintMenus();
+  void PaintCheckPicture(ui::DBGrid& grid, const ui::Rect& rect, const std::string& value, ui::Color empty);
   int64_t NextOrderNumber();
   std::string FeeExecUnit(const std::string& orderCode, const std::string& ward, double* total);
   void DropChoiceRow();

@@ -236,6 +236,7 @@ bool TfrmMainInput::SaveOrders() {
   } else {
     dataSaved = true;
     stext_info->SetCaption("保存成功!");
+    AutoCheckAfterSave();
   }
   btnToBrowse->SetEnabled(true);
   entryCheck = false;

@@ -144,7 +144,7 @@ TEST_F(UiTest, FormSeesKeysBeforeTheControl) {
       {VK_ESCAPE, 0, "S27[cancel]"},      // short cut stage, then the cancel button
       {VK_F1, 0, "S112D112"},             // not a short cut: reaches the edit, types nothing
       {VK_F2, 0, "S113"},                 // taken by the form's short cut stage
-      {'P', ssAlt, "S80a[P]"},            // Alt + accelerator clicks the button
+      {'P', ssAlt, "S80aD80[P]"},         // Alt + key goes down first, then its accelerator clicks
       {'X', ssAlt, "S88aD88"},            // no accelerator: the control gets it, no character
       {'x', 0, "S120D120"},
   };

@@ -633,8 +633,15 @@ void Deliver(Form& form, Word key, ShiftState shift, char32_t ch) {
     Word k = key;
     if (form.IsShortCut(k, shift)) return DoKeyUp(alive, key, shift);
     if (!alive) return;
-    if ((shift & ssAlt) && !(shift & ssCtrl) && form.DialogChar(key)) return DoKeyUp(alive, key, shift);
-    if (!alive) return;
+    if ((shift & ssAlt) && !(shift & ssCtrl)) {
+      // Alt+key goes down first (the form's preview, then the control) and its character is an
+      // accelerator after that, in the order the key and its character arrive.
+      DoKeyDown(form, Target(form), k, shift);
+      if (!alive) return;
+      form.DialogChar(key);
+      if (!alive) return;
+      return DoKeyUp(alive, key, shift);
+    }
     t = Target(form);
     if (IsDialogKey(key) && !(shift & ssAlt) && !t->WantsKey(key) && form.DialogKey(key, shift))
       return DoKeyUp(alive, key, shift);
