@@ -153,6 +153,11 @@ TEST(ScenarioParser, ModalBlocksAttachToTheLineBefore) {
     EXPECT_FALSE(ParseScript(c.text, "m.yzs", s, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  // Modal blocks nest 20 deep at most: the 21st is refused by line, not by a stack overflow.
+  std::string deep = "open config\n";
+  for (int i = 0; i < 100000; ++i) deep += "modal *\nsay x\n";
+  EXPECT_FALSE(ParseScript(deep, "m.yzs", s, error));
+  EXPECT_EQ(error, "m.yzs:42: modal *: modal blocks nest at most 20 deep");
 }
 
 TEST(ScenarioIni, KeysAreWrittenInGbkAndFoundWithoutCase) {

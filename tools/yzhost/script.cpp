@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "module.h"
+#include "platform/base/ini.h"
 #include "platform/base/text.h"
 
 namespace yzhost {
@@ -977,8 +978,9 @@ struct Parser {
   size_t next = 0;
   std::string error;
 
-  // Parses lines into `out` until "end" (when inBlock) or the end of the text.
-  bool Block(std::vector<Statement>& out, bool inBlock, int blockLine) {
+  // Parses lines into `out` until "end" (when inBlock) or the end of the text. A modal block
+  // inside a modal block is a window opened from a modal window; depth counts them.
+  bool Block(std::vector<Statement>& out, bool inBlock, int blockLine, int depth = 0) {
     while (next < lines.size()) {
       int lineNo = static_cast<int>(next) + 1;
       Statement st;
@@ -1001,10 +1003,15 @@ struct Parser {
                   ": a modal block must follow the line that opens the window";
           return false;
         }
+        if (depth >= kMaxModalDepth) {
+          error = file + ":" + std::to_string(lineNo) + ": " + st.source + ": modal blocks nest at most " +
+                  std::to_string(kMaxModalDepth) + " deep";
+          return false;
+        }
         ModalBlock b;
         b.window = st.args[0];
         b.line = lineNo;
-        if (!Block(b.body, true, lineNo)) return false;
+        if (!Block(b.body, true, lineNo, depth + 1)) return false;
         out.back().modals.push_back(std::move(b));
         continue;
       }
@@ -1050,67 +1057,15 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return true;
 }
 
-namespace {
-
-
-bool IsSection(const std::string& line, std::string& name) {
-  std::string t = text::Trim(line);
-  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-  name = text::Trim(t.substr(1, t.size() - 2));
-  return true;
-}
-
-bool IsEntry(const std::string& line, const std::string& key, std::string* value) {
-  std::string t = text::Trim(line);
-  if (t.empty() || t[0] == ';' || t[0] == '#') return false;
-  size_t eq = t.find('=');
-  if (eq == std::string::npos || !text::SameText(text::Trim(t.substr(0, eq)), key)) return false;
-  if (value) {
-    std::string v = text::Trim(t.substr(eq + 1));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    *value = v;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WriteIniKey(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value, std::string& error) {
+  // The module's own reader and writer: every byte of the file but the key's line stays.
   std::string raw;
-  std::vector<std::string> lines;
-  if (ReadWhole(path, raw)) lines = Lines(text::FromGbk(raw));
-  std::string entry = key + "=" + value;
-  int sectionAt = -1, lastEntry = -1;
-  bool written = false;
-  for (size_t i = 0; i < lines.size() && !written; ++i) {
-    std::string name;
-    if (IsSection(lines[i], name)) {
-      if (sectionAt >= 0) break;  // the section ended without the key
-      if (text::SameText(name, section)) sectionAt = lastEntry = static_cast<int>(i);
-    } else if (sectionAt >= 0) {
-      if (IsEntry(lines[i], key, nullptr)) {
-        std::string t = text::Trim(lines[i]);  // keeps the key as the file spells it
-        lines[i] = text::Trim(t.substr(0, t.find('='))) + "=" + value;
-        written = true;
-      } else if (!text::Trim(lines[i]).empty()) {
-        lastEntry = static_cast<int>(i);
-      }
-    }
-  }
-  if (!written) {
-    if (sectionAt >= 0) {
-      lines.insert(lines.begin() + lastEntry + 1, entry);
-    } else {
-      if (!lines.empty() && !text::Trim(lines.back()).empty()) lines.push_back("");
-      lines.push_back("[" + section + "]");
-      lines.push_back(entry);
-    }
-  }
-  std::string utf8;
-  for (auto& l : lines) utf8 += l + "\r\n";
+  ReadWhole(path, raw);
+  text::IniText ini(raw);
+  ini.Set(section, key, value);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text::ToGbk(utf8);
+  f << ini.Bytes();
   f.close();
   if (!f) {
     error = "cannot write " + path;
@@ -1123,18 +1078,7 @@ bool FindIniKey(const std::string& path, const std::string& section, const std::
                 std::string& spelling) {
   std::string raw;
   if (!ReadWhole(path, raw)) return false;
-  bool in = false;
-  for (auto& l : Lines(text::FromGbk(raw))) {
-    std::string name;
-    if (IsSection(l, name)) {
-      in = text::SameText(name, section);
-    } else if (in && IsEntry(l, key, &value)) {
-      std::string t = text::Trim(l);
-      spelling = text::Trim(t.substr(0, t.find('=')));
-      return true;
-    }
-  }
-  return false;
+  return text::IniText(raw).Find(section, key, &value, &spelling);
 }
 
 bool ReadIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
