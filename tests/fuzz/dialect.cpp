@@ -9,7 +9,7 @@
 
 namespace {
 
-// The text literals of a SQL text, and the parameter marks outside them.
+// The text literals of a SQL text, and the parameter marks outside them and outside comments.
 struct Scan {
   std::vector<std::string> literals;
   size_t marks = 0;      // '?'
@@ -25,7 +25,15 @@ Scan ScanSql(std::string_view s) {
   Scan out;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '\'' || c == '"') {
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {  // a comment to the end of the line
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 1;
+    } else if (c == '[') {  // a bracketed name
+      size_t end = s.find(']', i + 1);
+      i = end == std::string_view::npos ? s.size() : end;
+    } else if (c == '\'' || c == '"') {
       size_t j = i + 1;
       std::string lit;
       while (j < s.size()) {
