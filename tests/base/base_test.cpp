@@ -111,6 +111,7 @@ TEST(DateTimeTest, BeforeTheEpochAndOutOfRange) {
     EXPECT_EQ(Variant(d->Days()).ToDateTime().ToString(), t);
   }
   EXPECT_EQ(DateTime(-1.25).ToString(), "1899-12-29 06:00:00");
+  EXPECT_FALSE(DateTime::Parse("0000-01-01"));
   EXPECT_EQ(DateTime::Parse("1800-01-01 06:00")->DatePart().ToString(), "1800-01-01");
   EXPECT_DOUBLE_EQ(DateTime::Parse("1800-01-01 06:00")->TimePart(), 0.25);
   for (double far : {1e20, -1e20, 3e6, -7e5, std::nan("")}) {

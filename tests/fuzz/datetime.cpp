@@ -9,6 +9,7 @@
 YZ_FUZZ_TARGET(datetime) {
   std::string_view in = yz::fuzz::Text(data, size);
   if (auto d = yz::DateTime::Parse(in)) {
+    YZ_FUZZ_CHECK(yz::DateTime::InRange(d->Days()));
     std::string s = d->ToString();
     auto again = yz::DateTime::Parse(s);
     YZ_FUZZ_CHECK(again && again->ToString() == s);

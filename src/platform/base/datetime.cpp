@@ -190,7 +190,7 @@ std::optional<DateTime> DateTime::Parse(std::string_view t) {
   };
   int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
   if (!number(4, &y) || !sep("-/.") || !number(2, &mo) || !sep("-/.") || !number(2, &d)) return std::nullopt;
-  if (!DaysInMonthOk(y, mo, d)) return std::nullopt;
+  if (y < 1 || !DaysInMonthOk(y, mo, d)) return std::nullopt;  // years 1 to 9999
   if (i < t.size()) {
     if (!sep(" T")) return std::nullopt;
     while (i < t.size() && t[i] == ' ') ++i;
