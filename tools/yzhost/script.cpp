@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,50 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
   return true;
 }
 
+// A pattern (~) must compile. The regular-expression compiler recurses once per element and
+// reads a repeat count or back-reference number without a bound, so a pattern is refused past
+// kMaxPattern characters or with such a number beyond 9999.
+constexpr size_t kMaxPattern = 1000;
+bool CompilePattern(const std::string& p, std::string& error) {
+  if (p.size() > kMaxPattern) {
+    error = "a pattern is at most " + std::to_string(kMaxPattern) + " characters long";
+    return false;
+  }
+  bool inBraces = false;
+  for (size_t i = 0; i < p.size();) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    bool counted = inBraces;
+    if (c == '\\') {
+      if (i + 1 < p.size() && !std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
+        i += 2;  // an escaped character
+        continue;
+      }
+      counted = true;  // a back-reference
+      ++i;
+    } else if (c == '{' || c == '}') {
+      inBraces = c == '{';
+      ++i;
+      continue;
+    } else if (!std::isdigit(c)) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    if (counted && i - start > 4) {
+      error = "bad pattern " + Quoted(p) + ": a repeat count or back-reference above 9999";
+      return false;
+    }
+  }
+  try {
+    std::regex re(p);
+  } catch (const std::regex_error& e) {
+    error = "bad pattern " + Quoted(p) + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
 // Reads "= VALUE" or "~ VALUE" from toks[i..]; the pair must end the line.
 bool ReadMatch(const std::vector<Token>& toks, size_t i, Match& m, std::string& error, bool allowRegex = true) {
   if (i >= toks.size() || !(toks[i].Is("=") || toks[i].Is("~"))) {
@@ -192,15 +237,7 @@ bool ReadMatch(const std::vector<Token>& toks, size_t i, Match& m, std::string& 
     return false;
   }
   m.text = toks[i + 1].text;
-  if (m.regex) {
-    try {
-      std::regex re(m.text);
-    } catch (const std::regex_error& e) {
-      error = "bad pattern " + Quoted(m.text) + ": " + e.what();
-      return false;
-    }
-  }
-  return true;
+  return !m.regex || CompilePattern(m.text, error);
 }
 
 // Splits a dotted name; every part must be non-empty.
@@ -279,12 +316,8 @@ struct LineReader {
   }
   // A regular expression that must compile.
   bool Pattern(const std::string& p) {
-    try {
-      std::regex re(p);
-      return true;
-    } catch (const std::regex_error& e) {
-      return Error("bad pattern " + Quoted(p) + ": " + e.what());
-    }
+    std::string e;
+    return CompilePattern(p, e) || Error(e);
   }
   // An export line may end "fails = \"reason\"" or "fails ~ \"pattern\"": the export is
   // expected to fail with that reason. Reads it and leaves the arguments before it.
