@@ -40,8 +40,9 @@ YZAUTO_API int yzauto_set_time(const char* datetime);
 YZAUTO_API int yzauto_advance(int64_t milliseconds);
 /* Runs pending posted work (what the window system would do between events). */
 YZAUTO_API int yzauto_process_messages(void);
-/* Runs SQL on the reference database of the embedded servers (fixture rows, checks). The
- * answer of a query: one line per row, columns separated by '|', null as "null". */
+/* Runs one SQL statement on the reference database of the embedded servers (fixture rows,
+ * checks); a text with several statements is refused whole. The answer of a query: one line
+ * per row, columns separated by '|', null as "null". */
 YZAUTO_API const char* yzauto_sql(const char* statement);
 /* Creates a host window handle for the embedding exports. */
 YZAUTO_API intptr_t yzauto_host_window(void);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and runs with, when any is missing.
 # Safe to run again: it does nothing when everything is present.
+# `scripts/setup.sh fuzz` also installs clang and its libFuzzer and sanitizer run-times
+# (scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -9,6 +11,9 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-noto-cjk
   libcups2-dev libxlsxwriter-dev
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -303,12 +303,24 @@ sqlite3_stmt* Database::Prepare(const std::string& sql) {
     return it->second;
   }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, &tail) != SQLITE_OK) {
     std::string msg = sqlite3_errmsg(db_);
     sqlite3_finalize(st);
     throw Error(msg + " (in: " + sql + ")");
   }
   if (!st) throw Error("Empty SQL text");
+  // One statement per text: a second one would otherwise be dropped without a word.
+  if (tail && *tail) {
+    sqlite3_stmt* more = nullptr;
+    int rc = sqlite3_prepare_v2(db_, tail, -1, &more, nullptr);
+    bool another = rc != SQLITE_OK || more != nullptr;
+    sqlite3_finalize(more);
+    if (another) {
+      sqlite3_finalize(st);
+      throw Error("Several statements in one text; send them one at a time (in: " + sql + ")");
+    }
+  }
   if (cache_.size() > 500) {  // keep the cache bounded for ad-hoc texts
     for (auto& [s, old] : cache_) sqlite3_finalize(old);
     cache_.clear();

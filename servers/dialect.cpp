@@ -22,6 +22,9 @@ struct Node {
 
 [[noreturn]] void Refuse(const std::string& construct) { throw Error("SQL construct not supported: " + construct); }
 
+// Parentheses nest at most this deep; translation recurses once per level.
+constexpr size_t kMaxNesting = 100;
+
 bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '@' || c == '$' || c >= 0x80; }
 
 // Splits text into tokens and nests parenthesised parts into groups.
@@ -62,12 +65,20 @@ std::vector<Node> Parse(std::string_view s) {
         lit += s[j++];
       }
       lit += "'";
+      // SQLite would read two literals that touch ('a''b', x'41') as one text or as bytes.
+      auto& level = stack.back();
+      if (!level.empty() && (level.back().kind == Tk::String || level.back().kind == Tk::Quoted ||
+                             (level.back().kind == Tk::Word && text::SameText(level.back().text, "x"))))
+        Refuse("text literal directly after " + level.back().text);
       push(Tk::String, lit);
       i = j + 1;
     } else if (c == '"' || c == '[') {
       char close = c == '"' ? '"' : ']';
       size_t end = s.find(close, i + 1);
       if (end == std::string_view::npos) Refuse(std::string("unterminated quoted name"));
+      auto& level = stack.back();
+      if (!level.empty() && (level.back().kind == Tk::String || level.back().kind == Tk::Quoted))
+        Refuse("quoted name directly after " + level.back().text);
       push(Tk::Quoted, std::string(s.substr(i + 1, end - i - 1)));
       i = end + 1;
     } else if (c == ':' && i + 1 < s.size() && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
@@ -86,9 +97,12 @@ std::vector<Node> Parse(std::string_view s) {
       std::string w(s.substr(i, j - i));
       if (w[0] == '@') Refuse("variable " + w);
       if (w[0] == '#') Refuse("temporary table " + w);
+      // SQLite reads '$name', and '@name' or '#name' inside a word, as parameters.
+      if (w[0] == '$' || w.find_first_of("@#") != std::string::npos) Refuse("name " + w);
       push(Tk::Word, w);
       i = j;
     } else if (c == '(') {
+      if (stack.size() > kMaxNesting) Refuse("parentheses nested deeper than " + std::to_string(kMaxNesting));
       stack.emplace_back();
       ++i;
     } else if (c == ')') {
@@ -199,14 +213,15 @@ class Emitter {
     return {};
   }
 
-  static std::vector<std::vector<Node>> SplitOn(const std::vector<Node>& seq, size_t b, size_t e, bool byAnd) {
+  // Moves the nodes [b, e) of seq into parts split at each comma (or 'and').
+  static std::vector<std::vector<Node>> SplitOn(std::vector<Node>& seq, size_t b, size_t e, bool byAnd) {
     std::vector<std::vector<Node>> parts(1);
     for (size_t i = b; i < e; ++i) {
       bool sep = byAnd ? IsWord(seq[i], "and") : seq[i].kind == Tk::Comma;
       if (byAnd && IsWord(seq[i], "or")) Refuse("outer join operator '*=' combined with 'or'");
       if (byAnd && IsWord(seq[i], "between")) Refuse("outer join operator '*=' combined with 'between'");
       if (sep) parts.emplace_back();
-      else parts.back().push_back(seq[i]);
+      else parts.back().push_back(std::move(seq[i]));
     }
     return parts;
   }
@@ -244,7 +259,7 @@ class Emitter {
     struct Entry {
       std::vector<Node> nodes;
       std::string alias;
-      std::vector<std::string> conds;
+      std::vector<std::vector<Node>> conds;
       bool inner = false;
     };
     std::vector<Entry> tables;
@@ -285,35 +300,54 @@ class Emitter {
       Entry* inner = findTable(innerAlias);
       if (!inner || !findTable(cond[opAt].text == "*=" ? left : right))
         Refuse("outer join operator '*=' naming an unknown table alias");
-      std::vector<Node> eq = cond;
-      eq[opAt].text = "=";
-      Emitter sub;
-      std::string condText;
-      for (size_t i = 0; i < eq.size(); ++i) condText += sub.EmitNode(eq, i);
+      cond[opAt].text = "=";
       inner->inner = true;
-      inner->conds.push_back(text::Trim(condText));
+      inner->conds.push_back(std::move(cond));
     }
-    // Build the new from and where parts as plain text nodes.
-    std::string fromText = " ";
+    // The new from and where parts, as nodes emitted in order with the rest of the statement,
+    // so that parameters are numbered in the order they stand in the translated text.
+    std::vector<Node> out;
+    out.reserve(seq.size() + 8);
+    for (size_t i = 0; i <= from; ++i) out.push_back(std::move(seq[i]));
+    auto word = [&](const char* w) {
+      out.push_back(Node{Tk::Space, " ", {}});
+      out.push_back(Node{Tk::Word, w, {}});
+      out.push_back(Node{Tk::Space, " ", {}});
+    };
+    auto append = [&](std::vector<Node>& part) {
+      size_t b = NextSolid(part, 0), e = part.size();
+      while (e > b && part[e - 1].kind == Tk::Space) --e;
+      for (size_t i = b; i < e; ++i) out.push_back(std::move(part[i]));
+    };
+    out.push_back(Node{Tk::Space, " ", {}});
     bool first = true;
     for (auto& t : tables) {
       if (t.inner) continue;
-      fromText += (first ? "" : ", ") + EmitSeq(t.nodes);
+      if (!first) out.push_back(Node{Tk::Comma, ",", {}}), out.push_back(Node{Tk::Space, " ", {}});
+      append(t.nodes);
       first = false;
     }
     if (first) Refuse("outer join operator '*=' without an outer table");
-    for (auto& t : tables)
-      if (t.inner) fromText += " left join " + EmitSeq(t.nodes) + " on " + text::Join(t.conds, " and ");
-    std::string whereText;
-    for (auto& k : kept) {
-      std::string c = EmitSeq(k);
-      if (c.empty()) continue;
-      whereText += (whereText.empty() ? " where " : " and ") + c;
+    for (auto& t : tables) {
+      if (!t.inner) continue;
+      word("left");
+      out.push_back(Node{Tk::Word, "join", {}});
+      out.push_back(Node{Tk::Space, " ", {}});
+      append(t.nodes);
+      for (size_t c = 0; c < t.conds.size(); ++c) {
+        word(c == 0 ? "on" : "and");
+        append(t.conds[c]);
+      }
     }
-    std::vector<Node> out(seq.begin(), seq.begin() + static_cast<long>(from + 1));
-    out.push_back(Node{Tk::Op, fromText + whereText + " ", {}});  // already translated text
-    out.back().kind = Tk::Space;
-    out.insert(out.end(), seq.begin() + static_cast<long>(whereEnd), seq.end());
+    bool firstKept = true;
+    for (auto& k : kept) {
+      if (NextSolid(k, 0) == k.size()) continue;
+      word(firstKept ? "where" : "and");
+      firstKept = false;
+      append(k);
+    }
+    out.push_back(Node{Tk::Space, " ", {}});
+    for (size_t i = whereEnd; i < seq.size(); ++i) out.push_back(std::move(seq[i]));
     seq = std::move(out);
   }
 
@@ -323,9 +357,9 @@ class Emitter {
     return text::Trim(s);
   }
 
-  std::string EmitGroup(const Node& g) {
+  std::string EmitGroup(Node& g) {
     Emitter sub;
-    std::string inner = sub.Emit(g.items);
+    std::string inner = sub.Emit(std::move(g.items));
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     return "(" + inner + ")";
   }
@@ -416,7 +450,7 @@ class Emitter {
   }
 
   // convert(type[(n)], expr[, style])
-  std::string EmitConvert(const Node& g) {
+  std::string EmitConvert(Node& g) {
     auto args = SplitOn(g.items, 0, g.items.size(), false);
     if (args.size() < 2 || args.size() > 3) Refuse("convert with " + std::to_string(args.size()) + " arguments");
     std::vector<Node> typeNodes;
@@ -432,7 +466,7 @@ class Emitter {
     std::string style;
     if (args.size() == 3) style = Trimmed(args[2]);
     Emitter sub;
-    std::string expr = sub.EmitSeq(args[1]);
+    std::string expr = sub.EmitSeq(std::move(args[1]));
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     if (type == "varchar" || type == "char" || type == "nvarchar" || type == "nchar") {
       std::string value;

@@ -617,7 +617,10 @@ YZAUTO_API const char* yzauto_get(const char* window, const char* control, const
 
 YZAUTO_API int yzauto_set(const char* window, const char* control, const char* property, const char* value) {
   return Run([&] {
-    auto [c, name] = FindProperty(FindWindow(Str(window)), Str(control), Str(property));
+    // Named variables, not a structured binding: the lambda below captures them.
+    auto found = FindProperty(FindWindow(Str(window)), Str(control), Str(property));
+    ui::Component* c = found.first;
+    const std::string& name = found.second;
     // A value the property cannot take is the script's mistake, not the module's: it fails
     // the call. What the change then runs (handlers, their boxes) is the module's.
     std::string refused;

@@ -115,28 +115,7 @@ void TfrmChildForm::LoadLayout() {
   if (apply) ApplyLayout(arrangement);
 }
 
-int TfrmChildForm::ApplyLayout(const std::string& arrangement) {
-  int applied = 0;
-  for (auto& raw : text::Split(arrangement, '\n')) {
-    std::string line = text::Trim(raw);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    size_t dot = line.find('.');
-    if (eq == std::string::npos || dot == std::string::npos || dot > eq) continue;
-    std::string control = text::Trim(line.substr(0, dot));
-    std::string prop = text::Trim(line.substr(dot + 1, eq - dot - 1));
-    std::string value = line.substr(eq + 1);
-    ui::Component* target = text::SameText(control, Name()) ? this : FindComponent(control);
-    if (!target || !target->HasProperty(prop)) continue;
-    try {
-      target->SetProperty(prop, value);
-      ++applied;
-    } catch (const std::exception&) {
-      // A value the control does not take leaves that property as designed.
-    }
-  }
-  return applied;
-}
+int TfrmChildForm::ApplyLayout(const std::string& arrangement) { return ui::ApplyArrangement(*this, arrangement); }
 
 void TfrmChildForm::ReleaseData() {
   auto closeSets = [](ui::Component* c) {

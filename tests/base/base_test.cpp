@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -38,6 +41,9 @@ TEST(Text, GbkRoundTripAndInvalidBytes) {
   EXPECT_TRUE(text::IsValidUtf8(r));
   EXPECT_EQ(r.substr(0, 2), "ab");
   EXPECT_EQ(text::ToGbk("a\xFF" "b"), "a?b");
+  // One code page both ways: what goes out comes back.
+  for (std::string u : {"€", "价格€5", "𠀀", "·—"}) EXPECT_EQ(text::FromGbk(text::ToGbk(u)), u) << u;
+  EXPECT_EQ(text::ToGbk("€"), "\xA2\xE3");
 }
 
 TEST(Number, ShortestFormWithoutExponent) {
@@ -61,6 +67,12 @@ TEST(Number, ParseIntegerDecimalAndHex) {
   EXPECT_FALSE(ParseInteger("12a", &v));
   EXPECT_FALSE(ParseInteger("", &v));
   EXPECT_FALSE(ParseInteger("0x", &v));
+  // The smallest integer as a negated bit pattern; a decimal beyond the range is refused.
+  ASSERT_TRUE(ParseInteger("-0x8000000000000000", &v));
+  EXPECT_EQ(v, INT64_MIN);
+  ASSERT_TRUE(ParseInteger("-$8000000000000000", &v));
+  EXPECT_EQ(v, INT64_MIN);
+  EXPECT_FALSE(ParseInteger("-9223372036854775809", &v));
 }
 
 TEST(DateTimeTest, FormatPatterns) {
@@ -86,6 +98,26 @@ TEST(DateTimeTest, ParseAndArithmetic) {
   EXPECT_THROW(DateTime::ParseOrThrow("x"), ConvertError);
   // A time just short of midnight does not round into a wrong text.
   EXPECT_EQ(DateTime(45000.999999999).Format("hh:nn:ss"), "00:00:00");
+}
+
+// Before 1899-12-30 the fraction is still the time of day; a number far outside any date is
+// refused as a date-time and decodes to the nearest real date without overflowing.
+TEST(DateTimeTest, BeforeTheEpochAndOutOfRange) {
+  for (const char* t : {"1800-01-01 06:00:00", "1899-12-29 18:30:00", "1899-12-30 06:00:00", "0001-01-01 12:00:00",
+                        "9999-12-31 23:59:59"}) {
+    auto d = DateTime::Parse(t);
+    ASSERT_TRUE(d) << t;
+    EXPECT_EQ(d->ToString(), t);
+    EXPECT_EQ(Variant(d->Days()).ToDateTime().ToString(), t);
+  }
+  EXPECT_EQ(DateTime(-1.25).ToString(), "1899-12-29 06:00:00");
+  EXPECT_FALSE(DateTime::Parse("0000-01-01"));
+  EXPECT_EQ(DateTime::Parse("1800-01-01 06:00")->DatePart().ToString(), "1800-01-01");
+  EXPECT_DOUBLE_EQ(DateTime::Parse("1800-01-01 06:00")->TimePart(), 0.25);
+  for (double far : {1e20, -1e20, 3e6, -7e5, std::nan("")}) {
+    EXPECT_THROW(Variant(far).ToDateTime(), ConvertError) << far;
+    EXPECT_EQ(DateTime(far).Format("yyyy").size(), 4u) << far;
+  }
 }
 
 TEST(VariantTest, Conversions) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/base/text.h"
 #include "platform/os/profile.h"
@@ -77,4 +79,60 @@ TEST(Profile, WriteKeepsOtherLinesAndStoresGbk) {
   EXPECT_EQ(g.ReadInteger("report", "x", 0), 1);
   // The new key lands inside its section, not at the end of the file.
   EXPECT_LT(raw.find("dept_name"), raw.find("[report]"));
+}
+
+// Saving writes back every byte it does not change: each case is a file as a site has it, the
+// keys the module writes, and the exact bytes expected on disk afterwards.
+TEST(Profile, SaveKeepsEveryByteItDoesNotChange) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::pair<std::string, std::string>> writes;  // "section/key", value
+    std::string after;
+  };
+  const std::string bad = "\xFF\x81=\x80";  // not GBK
+  const std::string gbkName = yz::text::ToGbk("病区");
+  std::vector<Case> cases = {
+      {"LF line ends stay LF, a new key takes the file's line end",
+       "[user]\nyp_zy=01\n; note\n\n[report]\nx=1\n", {{"user/YP_ZY", "02"}, {"user/dept", "d"}},
+       "[user]\nyp_zy=02\ndept=d\n; note\n\n[report]\nx=1\n"},
+      {"mixed line ends and invalid bytes on untouched lines",
+       "[user]\r\nname=" + bad + "\n[a]\r\nk = v \r\n", {{"A/K", "w"}},
+       "[user]\r\nname=" + bad + "\n[a]\r\nk = w\r\n"},
+      {"invalid bytes in the key's own line before '=' stay",
+       "[a]\r\nk" + bad.substr(0, 1) + "x=1\r\nkx=2\r\n", {{"a/kx", "3"}},
+       "[a]\r\nk" + bad.substr(0, 1) + "x=1\r\nkx=3\r\n"},
+      {"a last line without a line end gets one before a new line",
+       "[a]\nk=1", {{"a/j", "2"}}, "[a]\nk=1\nj=2\n"},
+      {"a new section goes at the end after a blank line, in GBK",
+       "[a]\r\nk=1\r\n", {{"user/ward", "病区"}},
+       "[a]\r\nk=1\r\n\r\n[user]\r\nward=" + gbkName + "\r\n"},
+      {"a byte-order mark is kept and the file stays UTF-8",
+       "\xEF\xBB\xBF[server]\nappserver=a\n", {{"server/appserver", "病区"}},
+       "\xEF\xBB\xBF[server]\nappserver=病区\n"},
+      {"a header with text after ']' is its section",
+       "[server]x\r\nk=1\r\n", {{"server/k", "2"}}, "[server]x\r\nk=2\r\n"},
+      {"an unchanged save is the file itself", "[a]\n k\t=\t1\t\n" + bad + "\n\n", {}, "[a]\n k\t=\t1\t\n" + bad + "\n\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = TempPath("bytes.ini");
+    WriteRaw(path, c.before);
+    ProfileFile f(path);
+    for (auto& [where, value] : c.writes) {
+      size_t slash = where.find('/');
+      f.WriteString(where.substr(0, slash), where.substr(slash + 1), value);
+    }
+    f.Save();
+    EXPECT_EQ(ReadRaw(path), c.after);
+  }
+}
+
+// The first section of a file with a byte-order mark is read like any other.
+TEST(Profile, ByteOrderMarkAndHeaderWithText) {
+  std::string path = TempPath("bom.ini");
+  WriteRaw(path, "\xEF\xBB\xBF[server]\r\nappserver=病区\r\n[user]tail\r\nyp_zy=01\r\n");
+  ProfileFile f(path);
+  EXPECT_EQ(f.ReadString("server", "appserver", ""), "病区");
+  EXPECT_EQ(f.ReadString("user", "yp_zy", ""), "01");
 }

@@ -509,6 +509,35 @@ TEST(Filters, BadTextIsRefusedByNameAndTheOldFilterStays) {
   EXPECT_EQ(ds.RecordCount(), 5);
 }
 
+// Nesting is refused past its limit with the filter's own error; a chain of any length is
+// evaluated (and freed) without recursing once per term.
+TEST(Filters, DeepNestingIsRefusedAndLongChainsWork) {
+  DataSet ds;
+  ds.SetData(OrderPacket());
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  for (std::string deep : {repeat("(", 101) + "act_order_no = 1" + repeat(")", 101), repeat("not ", 101) + "act_order_no = 1",
+                           "act_order_no = " + repeat("-", 101) + "1", repeat("trim(", 101) + "order_name" + repeat(")", 101),
+                           repeat("(", 100000)}) {
+    try {
+      ds.SetFilter(deep);
+      ADD_FAILURE() << "accepted " << deep.size() << " characters";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("nested deeper than 100 levels"), std::string::npos) << e.what();
+    }
+  }
+  ds.SetFilter(repeat("(", 100) + "act_order_no = 1" + repeat(")", 100));
+  ds.SetFiltered(true);
+  EXPECT_EQ(Ids(ds), std::vector<int>{1});
+  ds.SetFilter("act_order_no = 2" + repeat(" or act_order_no = 1", 50000));
+  EXPECT_EQ(Ids(ds), (std::vector<int>{1, 2}));
+  ds.SetFilter("act_order_no > 0" + repeat(" and not act_order_no = 9", 50000));
+  EXPECT_EQ(ds.RecordCount(), 5);
+}
+
 TEST(Filters, OnFilterRecordAndEditsUnderAFilter) {
   DataSet ds;
   ds.SetData(OrderPacket());
@@ -704,6 +733,38 @@ TEST(Packets, JsonRoundTripAndBadInput) {
                           "{\"version\":1,\"columns\":[],\"rows\":[{\"s\":\"q\",\"v\":[]}]}"})
     EXPECT_THROW(DataPacket::FromJson(bad), Error) << bad;
   EXPECT_THROW(DataPacket::FromVariant(Variant(3)), Error);
+}
+
+// Numbers a column or the version cannot hold, and values nested past the limit, are refused
+// with the packet's own error; a value too big for a 64-bit integer reads as a number.
+TEST(Packets, OutOfRangeNumbersAndDeepNestingAreRefused) {
+  auto packet = [](const std::string& column, const std::string& value) {
+    return "{\"version\":1,\"columns\":[{\"name\":\"a\",\"type\":\"String\"" + column + "}],\"rows\":[{\"v\":[" +
+           value + "]}]}";
+  };
+  struct Case {
+    std::string json, named;
+  } cases[] = {
+      {packet(",\"size\":1e300", "1"), "\"size\" is 1e+300"},
+      {packet(",\"size\":-1", "1"), "\"size\" is -1"},
+      {packet(",\"size\":4294967296", "1"), "\"size\" is 4294967296"},
+      {"{\"version\":1e300,\"columns\":[],\"rows\":[]}", "\"version\" is 1e+300"},
+      {packet("", std::string(100, '[') + std::string(100, ']')), "nested deeper than 100 levels"},
+      {std::string(100000, '['), "nested deeper than 100 levels"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DataPacket::FromJson(c.json);
+      ADD_FAILURE() << "accepted " << c.json.substr(0, 80);
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  DataPacket p = DataPacket::FromJson(packet(",\"size\":20", std::string(90, '[') + "18446744073709551615" + std::string(90, ']')));
+  EXPECT_EQ(p.columns[0].size, 20);
+  Variant v = p.rows[0].values[0];
+  for (int i = 0; i < 90; ++i) v = Variant(v.AsArray().at(0));
+  EXPECT_EQ(v.Type(), VarType::Double);
 }
 
 // The edit mask and the constraint message are carried by the field (from its definition or

@@ -74,7 +74,7 @@ TEST_F(LookupTest, TypingQuicklyThenPausingSendsOneRequest) {
   EXPECT_TRUE(EndsWith(sets[0].args, "; 20")) << sets[0].args;
   EXPECT_TRUE(f->grd_order->Visible());
   EXPECT_TRUE(f->edtyzname->Pending());
-  EXPECT_EQ(f->grd_order->Options, TtwDBGridDD::kDroppedOptions);
+  EXPECT_EQ(f->grd_order->Options(), static_cast<int>(TtwDBGridDD::kDroppedOptions));
 }
 
 // The window's own creation handler runs after the lookup edits were set up.

@@ -52,6 +52,11 @@ TEST(Dialect, RefusesUnknownConstructsNamingThem) {
       {"select 1; select 2", "several statements"},
       {"select 'abc from t", "unterminated text literal"},
       {"select (a from t", "unbalanced"},
+      {"select $abc from t", "name $abc"},
+      {"select a@b from t", "name a@b"},
+      {"select 'a'N'b'", "text literal directly after 'a'"},
+      {"select x'41'", "text literal directly after x"},
+      {"select \"a\"\"b\" from t", "quoted name directly after"},
   };
   for (const auto& c : cases) {
     try {
@@ -62,6 +67,36 @@ TEST(Dialect, RefusesUnknownConstructsNamingThem) {
       EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(Dialect, RefusesNestingPastTheLimit) {
+  std::string deep = "select " + std::string(101, '(') + "1" + std::string(101, ')');
+  try {
+    TranslateSql(deep);
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("parentheses nested deeper than 100"), std::string::npos) << e.what();
+  }
+}
+
+// Conditions an outer join moves into 'on' keep their parameters, and every parameter is
+// bound in the order its '?' stands in the translated text.
+TEST(Dialect, OuterJoinKeepsParameterOrder) {
+  auto t = TranslateSql("select :a, x.c from t x, u y where x.k *= y.k and y.z = :c and x.d = :b");
+  EXPECT_EQ(t.sql, "select ?, x.c from t x left join u y on x.k = y.k where y.z = ? and x.d = ?");
+  EXPECT_EQ(t.params, (std::vector<std::string>{"a", "c", "b"}));
+  size_t marks = 0;
+  for (char ch : t.sql) marks += ch == '?';
+  EXPECT_EQ(marks, t.params.size());
+}
+
+// Nesting at the limit translates in time linear in its size; deeper input is refused cleanly.
+TEST(Dialect, DeepNestingIsLinearAndLimited) {
+  std::string deep = "select " + std::string(99, '(') + "convert(int, :p)" + std::string(99, ')');
+  auto t = TranslateSql(deep);
+  EXPECT_EQ(t.params, (std::vector<std::string>{"p"}));
+  std::string huge = "select " + std::string(8000, '(') + "1" + std::string(8000, ')');
+  EXPECT_THROW(TranslateSql(huge), Error);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST(Layout, BadLayoutsSayWhatAndWhere) {
       {wrap(R"({"name":"a","class":"expression","text":"1 +"})"), "element 'a': Expression '1 +'"},
       {wrap(R"({"name":"a","class":"label","color":"red"})"), "#RRGGBB"},
       {wrap(R"({"name":"a","class":"label","font":{"size":0}})"), "'size' must be positive"},
+      {wrap(R"({"name":"a","class":"label","width":1e2121})"), "not valid JSON"},
+      {wrap(R"({"name":"a","class":"label","left":-1e300})"), "'left' must be a number from -1000000 to 1000000"},
+      {R"({"format":"yz-report-layout","version":4294967297,"reports":[]})", "'version' must be a whole number"},
   };
   for (const Case& c : cases) {
     std::string msg = ErrorOf([&] { Layout::FromJson(c.json); });
@@ -168,11 +171,35 @@ TEST(Expression, ErrorsNameTheExpression) {
       {"nobody + 1", "unknown name 'nobody'"}, {"x / 0", "division by zero"},
       {"if(1, 2)", "if expects 3 argument"},  {"'abc' * 2", "not a valid"},
       {"   ", "empty"},
+      {"formatdatetime('yyyy-mm-dd', 99999999999999999999)", "not a date and time"},
   };
   for (const Case& c : cases) {
     std::string msg = ErrorOf([&] { Evaluate(c.expr, env, &f); });
     EXPECT_NE(msg.find(c.expected), std::string::npos) << c.expr << " -> " << msg;
   }
+}
+
+// Nesting is refused past its limit with the expression's own error; long chains evaluate
+// without recursing per term; negating the smallest integer does not overflow.
+TEST(Expression, DepthLimitLongChainsAndTheSmallestInteger) {
+  Environment env;
+  MapFields f;
+  f.values = {{"n", Variant(INT32_MIN)}};
+  auto repeat = [](const std::string& s, int k) {
+    std::string r;
+    for (int i = 0; i < k; ++i) r += s;
+    return r;
+  };
+  for (std::string deep : {repeat("(", 101) + "1" + repeat(")", 101), repeat("-", 101) + "1", repeat("not ", 101) + "1",
+                           repeat("trim(", 101) + "'a'" + repeat(")", 101), repeat("(", 200000)}) {
+    std::string msg = ErrorOf([&] { Expression::Parse(deep); });
+    EXPECT_NE(msg.find("nested deeper than 100 levels"), std::string::npos) << msg.substr(0, 200);
+  }
+  EXPECT_EQ(Evaluate(repeat("(", 100) + "2" + repeat(")", 100), env).ToString(), "2");
+  EXPECT_EQ(Evaluate("0" + repeat(" + 1", 50000), env).ToString(), "50000");
+  EXPECT_EQ(Evaluate("1" + repeat(" * 1", 50000) + " = 1" + repeat(" and 1", 50000), env).ToBool(), true);
+  EXPECT_EQ(Evaluate("-n", env, &f).ToString(), "2147483648");
+  EXPECT_EQ(Evaluate("-n - 1", env, &f).ToString(), "2147483647");
 }
 
 TEST(ParamFunctions, ValueIsTheTrimmedDefaultAsText) {

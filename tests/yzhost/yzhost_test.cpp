@@ -149,11 +149,19 @@ TEST(ScenarioParser, ModalBlocksAttachToTheLineBefore) {
       {"say x\nend\n", "m.yzs:2: end: no modal block to end"},
       {"say x\n\nexpect nobox extra\n", "m.yzs:3: expect nobox extra: too many arguments"},
       {"say \"\xff\"\n", "m.yzs: the script is not UTF-8 text"},
+      // The pattern compiler would overflow on a huge count (found by fuzzing).
+      {"expect nocall ~ \"a{99999}\"\n", "m.yzs:1: expect nocall ~ \"a{99999}\": bad pattern \"a{99999}\": a repeat count"},
+      {"expect nocall ~ \"(a)\\\\777777\"\n", "m.yzs:1: expect nocall ~ \"(a)\\\\777777\": bad pattern"},
   };
   for (auto& c : bad) {
     EXPECT_FALSE(ParseScript(c.text, "m.yzs", s, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  // Modal blocks nest 20 deep at most: the 21st is refused by line, not by a stack overflow.
+  std::string deep = "open config\n";
+  for (int i = 0; i < 100000; ++i) deep += "modal *\nsay x\n";
+  EXPECT_FALSE(ParseScript(deep, "m.yzs", s, error));
+  EXPECT_EQ(error, "m.yzs:42: modal *: modal blocks nest at most 20 deep");
 }
 
 TEST(ScenarioIni, KeysAreWrittenInGbkAndFoundWithoutCase) {

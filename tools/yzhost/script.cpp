@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "module.h"
+#include "platform/base/ini.h"
 #include "platform/base/text.h"
 
 namespace yzhost {
@@ -171,6 +173,50 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
   return true;
 }
 
+// A pattern (~) must compile. The regular-expression compiler recurses once per element and
+// reads a repeat count or back-reference number without a bound, so a pattern is refused past
+// kMaxPattern characters or with such a number beyond 9999.
+constexpr size_t kMaxPattern = 1000;
+bool CompilePattern(const std::string& p, std::string& error) {
+  if (p.size() > kMaxPattern) {
+    error = "a pattern is at most " + std::to_string(kMaxPattern) + " characters long";
+    return false;
+  }
+  bool inBraces = false;
+  for (size_t i = 0; i < p.size();) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    bool counted = inBraces;
+    if (c == '\\') {
+      if (i + 1 < p.size() && !std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
+        i += 2;  // an escaped character
+        continue;
+      }
+      counted = true;  // a back-reference
+      ++i;
+    } else if (c == '{' || c == '}') {
+      inBraces = c == '{';
+      ++i;
+      continue;
+    } else if (!std::isdigit(c)) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    if (counted && i - start > 4) {
+      error = "bad pattern " + Quoted(p) + ": a repeat count or back-reference above 9999";
+      return false;
+    }
+  }
+  try {
+    std::regex re(p);
+  } catch (const std::regex_error& e) {
+    error = "bad pattern " + Quoted(p) + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
 // Reads "= VALUE" or "~ VALUE" from toks[i..]; the pair must end the line.
 bool ReadMatch(const std::vector<Token>& toks, size_t i, Match& m, std::string& error, bool allowRegex = true) {
   if (i >= toks.size() || !(toks[i].Is("=") || toks[i].Is("~"))) {
@@ -191,15 +237,7 @@ bool ReadMatch(const std::vector<Token>& toks, size_t i, Match& m, std::string& 
     return false;
   }
   m.text = toks[i + 1].text;
-  if (m.regex) {
-    try {
-      std::regex re(m.text);
-    } catch (const std::regex_error& e) {
-      error = "bad pattern " + Quoted(m.text) + ": " + e.what();
-      return false;
-    }
-  }
-  return true;
+  return !m.regex || CompilePattern(m.text, error);
 }
 
 // Splits a dotted name; every part must be non-empty.
@@ -278,12 +316,8 @@ struct LineReader {
   }
   // A regular expression that must compile.
   bool Pattern(const std::string& p) {
-    try {
-      std::regex re(p);
-      return true;
-    } catch (const std::regex_error& e) {
-      return Error("bad pattern " + Quoted(p) + ": " + e.what());
-    }
+    std::string e;
+    return CompilePattern(p, e) || Error(e);
   }
   // An export line may end "fails = \"reason\"" or "fails ~ \"pattern\"": the export is
   // expected to fail with that reason. Reads it and leaves the arguments before it.
@@ -990,8 +1024,9 @@ struct Parser {
   size_t next = 0;
   std::string error;
 
-  // Parses lines into `out` until "end" (when inBlock) or the end of the text.
-  bool Block(std::vector<Statement>& out, bool inBlock, int blockLine) {
+  // Parses lines into `out` until "end" (when inBlock) or the end of the text. A modal block
+  // inside a modal block is a window opened from a modal window; depth counts them.
+  bool Block(std::vector<Statement>& out, bool inBlock, int blockLine, int depth = 0) {
     while (next < lines.size()) {
       int lineNo = static_cast<int>(next) + 1;
       Statement st;
@@ -1014,10 +1049,15 @@ struct Parser {
                   ": a modal block must follow the line that opens the window";
           return false;
         }
+        if (depth >= kMaxModalDepth) {
+          error = file + ":" + std::to_string(lineNo) + ": " + st.source + ": modal blocks nest at most " +
+                  std::to_string(kMaxModalDepth) + " deep";
+          return false;
+        }
         ModalBlock b;
         b.window = st.args[0];
         b.line = lineNo;
-        if (!Block(b.body, true, lineNo)) return false;
+        if (!Block(b.body, true, lineNo, depth + 1)) return false;
         out.back().modals.push_back(std::move(b));
         continue;
       }
@@ -1063,67 +1103,15 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return true;
 }
 
-namespace {
-
-
-bool IsSection(const std::string& line, std::string& name) {
-  std::string t = text::Trim(line);
-  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-  name = text::Trim(t.substr(1, t.size() - 2));
-  return true;
-}
-
-bool IsEntry(const std::string& line, const std::string& key, std::string* value) {
-  std::string t = text::Trim(line);
-  if (t.empty() || t[0] == ';' || t[0] == '#') return false;
-  size_t eq = t.find('=');
-  if (eq == std::string::npos || !text::SameText(text::Trim(t.substr(0, eq)), key)) return false;
-  if (value) {
-    std::string v = text::Trim(t.substr(eq + 1));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    *value = v;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WriteIniKey(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value, std::string& error) {
+  // The module's own reader and writer: every byte of the file but the key's line stays.
   std::string raw;
-  std::vector<std::string> lines;
-  if (ReadWhole(path, raw)) lines = Lines(text::FromGbk(raw));
-  std::string entry = key + "=" + value;
-  int sectionAt = -1, lastEntry = -1;
-  bool written = false;
-  for (size_t i = 0; i < lines.size() && !written; ++i) {
-    std::string name;
-    if (IsSection(lines[i], name)) {
-      if (sectionAt >= 0) break;  // the section ended without the key
-      if (text::SameText(name, section)) sectionAt = lastEntry = static_cast<int>(i);
-    } else if (sectionAt >= 0) {
-      if (IsEntry(lines[i], key, nullptr)) {
-        std::string t = text::Trim(lines[i]);  // keeps the key as the file spells it
-        lines[i] = text::Trim(t.substr(0, t.find('='))) + "=" + value;
-        written = true;
-      } else if (!text::Trim(lines[i]).empty()) {
-        lastEntry = static_cast<int>(i);
-      }
-    }
-  }
-  if (!written) {
-    if (sectionAt >= 0) {
-      lines.insert(lines.begin() + lastEntry + 1, entry);
-    } else {
-      if (!lines.empty() && !text::Trim(lines.back()).empty()) lines.push_back("");
-      lines.push_back("[" + section + "]");
-      lines.push_back(entry);
-    }
-  }
-  std::string utf8;
-  for (auto& l : lines) utf8 += l + "\r\n";
+  ReadWhole(path, raw);
+  text::IniText ini(raw);
+  ini.Set(section, key, value);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text::ToGbk(utf8);
+  f << ini.Bytes();
   f.close();
   if (!f) {
     error = "cannot write " + path;
@@ -1136,18 +1124,7 @@ bool FindIniKey(const std::string& path, const std::string& section, const std::
                 std::string& spelling) {
   std::string raw;
   if (!ReadWhole(path, raw)) return false;
-  bool in = false;
-  for (auto& l : Lines(text::FromGbk(raw))) {
-    std::string name;
-    if (IsSection(l, name)) {
-      in = text::SameText(name, section);
-    } else if (in && IsEntry(l, key, &value)) {
-      std::string t = text::Trim(l);
-      spelling = text::Trim(t.substr(0, t.find('=')));
-      return true;
-    }
-  }
-  return false;
+  return text::IniText(raw).Find(section, key, &value, &spelling);
 }
 
 bool ReadIniKey(const std::string& path, const std::string& section, const std::string& key, std::string& value) {

@@ -50,6 +50,8 @@ struct Script {
 };
 
 // Parses a script. On a malformed line returns false with "file:line: message" in `error`.
+// Modal blocks nest at most this deep (a window opened from a modal window opened from ...).
+constexpr int kMaxModalDepth = 20;
 bool ParseScript(const std::string& text, const std::string& file, Script& out, std::string& error);
 // Parses one line (no modal blocks); for the parser's tests and for error texts.
 bool ParseLine(const std::string& line, Statement& out, std::string& error);

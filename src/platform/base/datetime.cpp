@@ -53,10 +53,18 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
   return DateTime(days >= 0 ? days + t : days - t);
 }
 
+bool DateTime::InRange(double days) { return days > kMinDays && days < kMaxDays; }
+
 void DateTime::Decode(int* year, int* month, int* day, int* hour, int* minute, int* second, int* msec) const {
-  // Round to the millisecond first so that 0.99999999 of a day does not print as 23:59:59.
-  double whole = std::floor(days_);
-  long long ms = std::llround((days_ - whole) * 86400000.0);
+  // A value outside 0001-01-01 .. 9999-12-31 (or not a number) decodes as the nearest end.
+  double v = days_;
+  if (!(v > kMinDays)) v = std::isnan(v) ? 0 : kMinDays + 1;
+  if (v >= kMaxDays) v = kMaxDays - 1.0 / 86400000;
+  // Before the epoch the whole part counts days back and the fraction is still the time of
+  // day (-1.25 is 1899-12-29 06:00), as FromParts encodes it. Round to the millisecond first
+  // so that 0.99999999 of a day does not print as 23:59:59.
+  double whole = std::trunc(v);
+  long long ms = std::llround(std::fabs(v - whole) * 86400000.0);
   long dayNo = static_cast<long>(whole);
   if (ms >= 86400000) {
     ms -= 86400000;
@@ -79,7 +87,7 @@ DateTime DateTime::DatePart() const {
   return FromParts(y, m, d);
 }
 
-double DateTime::TimePart() const { return days_ - DatePart().days_; }
+double DateTime::TimePart() const { return std::fabs(days_ - DatePart().days_); }
 
 std::string DateTime::Format(std::string_view p) const {
   int y, mo, d, h, mi, s, ms;
@@ -182,7 +190,7 @@ std::optional<DateTime> DateTime::Parse(std::string_view t) {
   };
   int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
   if (!number(4, &y) || !sep("-/.") || !number(2, &mo) || !sep("-/.") || !number(2, &d)) return std::nullopt;
-  if (!DaysInMonthOk(y, mo, d)) return std::nullopt;
+  if (y < 1 || !DaysInMonthOk(y, mo, d)) return std::nullopt;  // years 1 to 9999
   if (i < t.size()) {
     if (!sep(" T")) return std::nullopt;
     while (i < t.size() && t[i] == ' ') ++i;

@@ -1,5 +1,6 @@
 // Date-times as days since 1899-12-30 with the fraction as the time of day, so that
-// "plus one day" and "more than 1.0 day" are plain arithmetic.
+// "plus one day" and "more than 1.0 day" are plain arithmetic. Before 1899-12-30 the whole part
+// counts back and the fraction still runs forward from midnight (-1.25 is 1899-12-29 06:00).
 #pragma once
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class DateTime {
               int* msec = nullptr) const;
 
   constexpr double Days() const { return days_; }
+  // A real date-time (0001-01-01 00:00 to 9999-12-31 23:59:59.999) lies strictly between these.
+  static constexpr double kMinDays = -693594, kMaxDays = 2958466;
+  static bool InRange(double days);
   DateTime DatePart() const;
   double TimePart() const;
 

@@ -225,6 +225,6 @@ std::string SanitizeUtf8(std::string_view s) {
 
 std::string FromGbk(std::string_view gbk) { return Convert(gbk, "UTF-8", "GB18030", "\xEF\xBF\xBD"); }
 
-std::string ToGbk(std::string_view utf8) { return Convert(utf8, "GBK", "UTF-8", "?"); }
+std::string ToGbk(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8", "?"); }
 
 }  // namespace yz::text

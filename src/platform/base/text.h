@@ -46,8 +46,9 @@ bool IsValidUtf8(std::string_view s);
 // Replaces every invalid UTF-8 sequence by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 
-// GBK (code page 936, as GB18030 superset decoding) <-> UTF-8. Invalid or unmappable bytes
-// are replaced ('?' towards GBK, U+FFFD towards UTF-8); these never throw.
+// GBK <-> UTF-8, both ways through GB18030 (the superset of GBK), so that every character
+// comes back as it went out ("€" is A2 E3, as GBK writes it, not the 0x80 of some code pages).
+// Invalid bytes are replaced ('?' towards GBK, U+FFFD towards UTF-8); these never throw.
 std::string FromGbk(std::string_view gbk);
 std::string ToGbk(std::string_view utf8);
 

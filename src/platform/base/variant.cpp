@@ -77,7 +77,8 @@ bool ParseInteger(std::string_view s, int64_t* out) {
     v = v * base + d;
   }
   if (base == 10 && v > static_cast<uint64_t>(INT64_MAX)) return false;
-  *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  // Negated as an unsigned pattern: "-$8000000000000000" is the smallest integer, not an overflow.
+  *out = static_cast<int64_t>(neg ? 0 - v : v);
   return true;
 }
 
@@ -169,7 +170,11 @@ DateTime Variant::ToDateTime() const {
     case VarType::Null: return DateTime(0);
     case VarType::DateTime: return std::get<DateTime>(v_);
     case VarType::Text: return DateTime::ParseOrThrow(std::get<std::string>(v_));
-    default: return DateTime(ToDouble());
+    default: {
+      double d = ToDouble();
+      if (!DateTime::InRange(d)) throw ConvertError("Variant " + Debug() + " is not a date and time (years 1 to 9999)");
+      return DateTime(d);
+    }
   }
 }
 

@@ -34,6 +34,7 @@ enum class Read { Null, Text, Other };
 struct Node {
   Op op;
   std::unique_ptr<Node> a, b;
+  std::vector<std::unique_ptr<Node>> terms;  // Or, And: every term of the chain, in order
   int field = -1;
   Variant value;    // literal
   std::string str;  // a text literal's text, kept ready for like patterns
@@ -143,8 +144,14 @@ Read Node::View(const std::vector<Variant>& row, std::string_view* out) const {
 
 bool Node::Test(const std::vector<Variant>& row) const {
   switch (op) {
-    case Op::Or: return a->Test(row) || b->Test(row);
-    case Op::And: return a->Test(row) && b->Test(row);
+    case Op::Or:
+      for (auto& t : terms)
+        if (t->Test(row)) return true;
+      return false;
+    case Op::And:
+      for (auto& t : terms)
+        if (!t->Test(row)) return false;
+      return true;
     case Op::Not: return !a->Test(row);
     case Op::IsNull:
     case Op::IsNotNull: {
@@ -225,6 +232,8 @@ struct Token {
 
 class Parser {
  public:
+  static constexpr int kMaxDepth = 100;
+
   Parser(std::string_view src, const Binding& binding, std::vector<int>& fields)
       : src_(src), binding_(binding), fields_(fields) {
     Advance();
@@ -334,26 +343,45 @@ class Parser {
     return n;
   }
 
+  // A chain "a or b or c" is one node with its terms in a list, so that neither evaluating nor
+  // freeing it recurses once per term.
   std::unique_ptr<Node> ParseOr() {
     auto n = ParseAnd();
+    if (!IsKeyword("or")) return n;
+    auto chain = Make(Op::Or);
+    chain->terms.push_back(std::move(n));
     while (IsKeyword("or")) {
       Advance();
-      n = Make(Op::Or, std::move(n), ParseAnd());
+      chain->terms.push_back(ParseAnd());
     }
-    return n;
+    return chain;
   }
 
   std::unique_ptr<Node> ParseAnd() {
     auto n = ParseNot();
+    if (!IsKeyword("and")) return n;
+    auto chain = Make(Op::And);
+    chain->terms.push_back(std::move(n));
     while (IsKeyword("and")) {
       Advance();
-      n = Make(Op::And, std::move(n), ParseNot());
+      chain->terms.push_back(ParseNot());
     }
-    return n;
+    return chain;
   }
+
+  // Counts one level of nesting (parentheses, not, unary minus, a function's argument) while
+  // it lives; deeper than kMaxDepth is refused before the stack could run out.
+  struct Level {
+    explicit Level(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    ~Level() { --p_.depth_; }
+    Parser& p_;
+  };
 
   std::unique_ptr<Node> ParseNot() {
     if (IsKeyword("not")) {
+      Level level(*this);
       Advance();
       return Make(Op::Not, ParseNot());
     }
@@ -429,6 +457,7 @@ class Parser {
   std::unique_ptr<Node> ParsePrimary() {
     switch (tok_.kind) {
       case Tok::LParen: {
+        Level level(*this);
         Advance();
         auto n = ParseOr();
         if (tok_.kind != Tok::RParen) Fail("')' expected");
@@ -451,6 +480,7 @@ class Parser {
         return n;
       }
       case Tok::Minus: {
+        Level level(*this);
         Advance();
         auto inner = ParsePrimary();
         if (inner->op == Op::Literal && inner->value.IsNumeric()) {
@@ -475,6 +505,7 @@ class Parser {
             if (text::SameText(tok_.text, name)) {
               Advance();
               if (tok_.kind != Tok::LParen) Fail(std::string("'(' expected after ") + name);
+              Level level(*this);
               Advance();
               auto arg = ParseOr();
               if (tok_.kind != Tok::RParen) Fail("')' expected");
@@ -517,6 +548,7 @@ class Parser {
   size_t pos_ = 0;
   Token tok_;
   bool quotedIdent_ = false;
+  int depth_ = 0;
 };
 
 }  // namespace

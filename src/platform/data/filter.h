@@ -1,5 +1,7 @@
 // Filter expressions: parsed once into a tree bound to field indices, then evaluated per row
-// against the row's values without looking names up again.
+// against the row's values without looking names up again. Parentheses, 'not', unary minus and
+// function arguments nest at most 100 levels deep (deeper text is refused as invalid); chains of
+// 'and' / 'or' may be of any length.
 #pragma once
 #include <functional>
 #include <memory>

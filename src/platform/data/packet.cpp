@@ -1,6 +1,8 @@
 // Data packets and their JSON form. Only this file knows the JSON library.
 #include "platform/data/packet.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/base/error.h"
@@ -9,6 +11,9 @@
 namespace yz::data {
 
 using Json = nlohmann::json;
+
+// How deep a packet document may nest (the document, its rows and their values together).
+constexpr int kMaxPacketDepth = 100;
 
 int DataPacket::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < columns.size(); ++i)
@@ -92,6 +97,8 @@ Variant ValueFromJson(const Json& j) {
     case Json::value_t::boolean: return Variant(j.get<bool>());
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: {
+      if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        return Variant(static_cast<double>(j.get<uint64_t>()));
       int64_t n = j.get<int64_t>();
       if (n >= INT32_MIN && n <= INT32_MAX) return Variant(static_cast<int>(n));
       return Variant(n);
@@ -130,6 +137,20 @@ RowStatus StatusFromCode(const std::string& s) {
   throw Error("Data packet: unknown row status '" + s + "'");
 }
 
+// A whole number member of an object within [lo, hi]; `def` when it is missing. A fraction, a
+// number out of range or another kind of value is refused (converting it would be undefined).
+int IntMember(const Json& o, const char* key, int def, int lo, int hi) {
+  auto it = o.find(key);
+  if (it == o.end()) return def;
+  if (it->is_number_integer()) {
+    if (it->is_number_unsigned() ? it->get<uint64_t>() <= static_cast<uint64_t>(hi)
+                                 : it->get<int64_t>() >= lo && it->get<int64_t>() <= hi)
+      return static_cast<int>(it->get<int64_t>());
+  }
+  throw Error(std::string("Data packet: \"") + key + "\" is " + it->dump() + ", not a whole number from " +
+              std::to_string(lo) + " to " + std::to_string(hi));
+}
+
 }  // namespace
 
 std::string DataPacket::ToJson() const {
@@ -154,21 +175,28 @@ std::string DataPacket::ToJson() const {
 DataPacket DataPacket::FromJson(std::string_view json) {
   Json doc;
   try {
-    doc = Json::parse(json.begin(), json.end());
+    // Values nest (arrays in arrays); reading and freeing them recurses once per level.
+    doc = Json::parse(json.begin(), json.end(), [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxPacketDepth)
+        throw Error("Data packet: values nested deeper than " + std::to_string(kMaxPacketDepth) + " levels");
+      return true;
+    });
+  } catch (const Error&) {
+    throw;
   } catch (const std::exception& e) {
     throw Error(std::string("Data packet is not valid JSON: ") + e.what());
   }
   DataPacket p;
   try {
     if (!doc.is_object()) throw Error("Data packet: the document is not an object");
-    int version = doc.value("version", 0);
+    int version = IntMember(doc, "version", 0, INT32_MIN, INT32_MAX);
     if (version != 1) throw Error("Data packet: unsupported version " + std::to_string(version));
     for (const auto& jc : doc.at("columns")) {
       PacketColumn c;
       c.name = jc.at("name").get<std::string>();
       std::string type = jc.at("type").get<std::string>();
       if (!ParseFieldType(type, &c.type)) throw Error("Data packet: unknown column type '" + type + "'");
-      c.size = jc.value("size", 0);
+      c.size = IntMember(jc, "size", 0, 0, INT32_MAX);
       c.required = jc.value("required", false);
       c.readOnly = jc.value("readOnly", false);
       c.key = jc.value("key", false);

@@ -1,11 +1,14 @@
 // Profile (ini) files as the host's settings files are written: sections, keys matched
-// without regard to case, stored in GBK on disk and UTF-8 in memory. Reading never fails:
-// a missing file, section or key, or a malformed value, gives the default.
+// without regard to case, stored in GBK on disk and UTF-8 in memory (the rules of a line are
+// text::IniText's). Reading never fails: a missing file, section or key, or a malformed value,
+// gives the default. Saving writes back every byte it did not change.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/ini.h"
 
 namespace yz::os {
 
@@ -26,7 +29,8 @@ class ProfileFile {
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
   bool HasKey(std::string_view section, std::string_view key) const;
 
-  // Changes or adds a key in memory; Save writes the whole file in GBK.
+  // Changes or adds a key in memory (an existing key keeps its spelling); Save writes the file
+  // back with only those lines changed.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   // Throws yz::Error naming the path when the file cannot be written.
@@ -36,16 +40,9 @@ class ProfileFile {
   static bool ParseProfileInteger(std::string_view text, int32_t* out);
 
  private:
-  struct Line {
-    std::string text;     // the raw line (UTF-8) for comments and blanks
-    std::string section;  // for section headers: the name
-    std::string key, value;
-    enum Kind { Other, Section, Entry } kind = Other;
-  };
-  const Line* Find(std::string_view section, std::string_view key) const;
   std::string path_;
   bool exists_ = false;
-  std::vector<Line> lines_;
+  text::IniText ini_;
 };
 
 }  // namespace yz::os

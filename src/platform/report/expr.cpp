@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
@@ -137,8 +138,11 @@ std::string Environment::ParamLiteral(std::string_view name) const {
 struct Expression::Node {
   enum Kind { Literal, Name, Call, Unary, Binary } kind = Literal;
   Variant value;          // Literal
-  std::string name;       // Name, Call; operator for Unary/Binary
+  std::string name;       // Name, Call; operator for Unary
   std::vector<std::shared_ptr<const Node>> args;  // Call args; operands
+  // Binary: a chain "a op1 b op2 c ..." of one precedence level, applied from the left; ops[i]
+  // stands between args[i] and args[i + 1]. Evaluating a chain does not recurse per term.
+  std::vector<std::string> ops;
 };
 
 namespace {
@@ -148,6 +152,7 @@ using Node = Expression::Node;
 
 class Parser {
  public:
+  static constexpr int kMaxDepth = 100;
   explicit Parser(std::string_view s) : s_(s) {}
 
   NodeP ParseAll() {
@@ -188,26 +193,42 @@ class Parser {
     }
     return false;
   }
-  static NodeP Bin(std::string op, NodeP a, NodeP b) {
-    auto n = std::make_shared<Node>();
-    n->kind = Node::Binary;
-    n->name = std::move(op);
-    n->args = {std::move(a), std::move(b)};
-    return n;
+  // Adds "op b" to the chain that a starts (a becomes a chain when it is not one yet).
+  static void Chain(std::shared_ptr<Node>& chain, NodeP& first, std::string op, NodeP b) {
+    if (!chain) {
+      chain = std::make_shared<Node>();
+      chain->kind = Node::Binary;
+      chain->args.push_back(std::move(first));
+    }
+    chain->ops.push_back(std::move(op));
+    chain->args.push_back(std::move(b));
   }
+  static NodeP Done(std::shared_ptr<Node>& chain, NodeP& first) { return chain ? NodeP(chain) : first; }
+
+  // Counts one level of nesting while it lives; deeper than kMaxDepth is refused.
+  struct Level {
+    explicit Level(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    ~Level() { --p_.depth_; }
+    Parser& p_;
+  };
 
   NodeP Or() {
     NodeP n = And();
-    while (Word("or")) n = Bin("or", n, And());
-    return n;
+    std::shared_ptr<Node> chain;
+    while (Word("or")) Chain(chain, n, "or", And());
+    return Done(chain, n);
   }
   NodeP And() {
     NodeP n = Not();
-    while (Word("and")) n = Bin("and", n, Not());
-    return n;
+    std::shared_ptr<Node> chain;
+    while (Word("and")) Chain(chain, n, "and", Not());
+    return Done(chain, n);
   }
   NodeP Not() {
     if (Word("not")) {
+      Level level(*this);
       auto n = std::make_shared<Node>();
       n->kind = Node::Unary;
       n->name = std::string("not", 3);
@@ -219,34 +240,41 @@ class Parser {
   NodeP Cmp() {
     NodeP n = Add();
     for (std::string_view op : {"<=", ">=", "<>", "=", "<", ">"}) {
-      if (Sym(op)) return Bin(std::string(op), n, Add());
+      if (Sym(op)) {
+        std::shared_ptr<Node> chain;
+        Chain(chain, n, std::string(op), Add());
+        return chain;
+      }
     }
     return n;
   }
   NodeP Add() {
     NodeP n = Mul();
+    std::shared_ptr<Node> chain;
     for (;;) {
       if (Sym("+"))
-        n = Bin("+", n, Mul());
+        Chain(chain, n, "+", Mul());
       else if (Sym("-"))
-        n = Bin("-", n, Mul());
+        Chain(chain, n, "-", Mul());
       else
-        return n;
+        return Done(chain, n);
     }
   }
   NodeP Mul() {
     NodeP n = Unary();
+    std::shared_ptr<Node> chain;
     for (;;) {
       if (Sym("*"))
-        n = Bin("*", n, Unary());
+        Chain(chain, n, "*", Unary());
       else if (Sym("/"))
-        n = Bin("/", n, Unary());
+        Chain(chain, n, "/", Unary());
       else
-        return n;
+        return Done(chain, n);
     }
   }
   NodeP Unary() {
     if (Sym("-")) {
+      Level level(*this);
       auto n = std::make_shared<Node>();
       n->kind = Node::Unary;
       n->name = std::string(1, '-');
@@ -261,6 +289,7 @@ class Parser {
     char c = s_[p_];
     auto n = std::make_shared<Node>();
     if (c == '(') {
+      Level level(*this);
       ++p_;
       NodeP inner = Or();
       if (!Sym(")")) Fail("missing ')'");
@@ -303,6 +332,7 @@ class Parser {
       n->name = std::string(s_.substr(start, p_ - start));
       n->kind = Node::Name;
       if (Sym("(")) {
+        Level level(*this);
         n->kind = Node::Call;
         if (!Sym(")")) {
           do {
@@ -318,6 +348,7 @@ class Parser {
 
   std::string_view s_;
   size_t p_ = 0;
+  int depth_ = 0;
 };
 
 struct Evaluator {
@@ -356,6 +387,8 @@ struct Evaluator {
         Variant v = Eval(*n.args[0]);
         if (n.name == "not") return Variant(!Truthy(v));
         try {
+          // The smallest 32-bit integer has no 32-bit negation: it turns 64-bit.
+          if (v.Type() == VarType::Int && v.ToInt() == INT32_MIN) return Variant(-static_cast<int64_t>(INT32_MIN));
           if (v.Type() == VarType::Int) return Variant(-v.ToInt());
           return Variant(-v.ToDouble());
         } catch (const Error& e) {
@@ -368,11 +401,20 @@ struct Evaluator {
   }
 
   Variant Binary(const Node& n) const {
-    const std::string& op = n.name;
-    if (op == "and") return Variant(Truthy(Eval(*n.args[0])) && Truthy(Eval(*n.args[1])));
-    if (op == "or") return Variant(Truthy(Eval(*n.args[0])) || Truthy(Eval(*n.args[1])));
-    Variant a = Eval(*n.args[0]);
-    Variant b = Eval(*n.args[1]);
+    const std::string& first = n.ops[0];
+    if (first == "and" || first == "or") {
+      // One chain holds one of the two; each term is evaluated only while the answer is open.
+      bool isOr = first == "or";
+      for (const auto& a : n.args)
+        if (Truthy(Eval(*a)) == isOr) return Variant(isOr);
+      return Variant(!isOr);
+    }
+    Variant acc = Eval(*n.args[0]);
+    for (size_t i = 0; i < n.ops.size(); ++i) acc = Apply(n.ops[i], acc, Eval(*n.args[i + 1]));
+    return acc;
+  }
+
+  Variant Apply(const std::string& op, const Variant& a, const Variant& b) const {
     try {
       if (op == "+") {
         if (a.IsText() || b.IsText() || (a.IsNull() && b.IsNull())) return Variant(a.ToString() + b.ToString());

@@ -1,5 +1,6 @@
 #include "platform/report/layout.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/base/variant.h"
 #include "platform/report/engine.h"
 
 namespace yz::report {
@@ -58,6 +60,8 @@ std::string_view NameOf(const Names<E> (&table)[N], E v) {
   return "?";
 }
 
+constexpr double kMaxNumber = 1e6;
+
 // Reading with a path, so every complaint says where it is.
 struct Reader {
   const json& j;
@@ -79,8 +83,12 @@ struct Reader {
   double Num(const char* key, double def) const {
     const json* v = Get(key);
     if (!v) return def;
-    if (!v->is_number()) Fail(std::string("'") + key + "' must be a number");
-    return v->get<double>();
+    double d = v->is_number() ? v->get<double>() : 0;
+    // Millimetres and points: a value beyond a kilometre is a broken layout, and would overflow
+    // the conversions to device units.
+    if (!v->is_number() || !(d >= -kMaxNumber && d <= kMaxNumber))
+      Fail(std::string("'") + key + "' must be a number from -" + FormatNumber(kMaxNumber) + " to " + FormatNumber(kMaxNumber));
+    return d;
   }
   double NonNegative(const char* key, double def) const {
     double v = Num(key, def);
@@ -90,8 +98,11 @@ struct Reader {
   int Int(const char* key, int def) const {
     const json* v = Get(key);
     if (!v) return def;
-    if (!v->is_number_integer()) Fail(std::string("'") + key + "' must be an integer");
-    return v->get<int>();
+    if (!v->is_number_integer() || (v->is_number_unsigned() ? v->get<uint64_t>() > INT32_MAX
+                                                             : v->get<int64_t>() < INT32_MIN || v->get<int64_t>() > INT32_MAX))
+      Fail(std::string("'") + key + "' must be a whole number from " + std::to_string(INT32_MIN) + " to " +
+           std::to_string(INT32_MAX));
+    return static_cast<int>(v->get<int64_t>());
   }
   bool Bool(const char* key, bool def) const {
     const json* v = Get(key);
@@ -270,7 +281,7 @@ Layout Layout::FromJson(std::string_view text) {
   json j;
   try {
     j = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number beyond any double (1e2121)
     throw Error(std::string("Report layout is not valid JSON: ") + e.what());
   }
   Reader root{j, ""};

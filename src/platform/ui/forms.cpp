@@ -577,6 +577,29 @@ void Application::SetCursor(int c) {
 
 // ---------------------------------------------------------------- user input
 
+int ApplyArrangement(Component& window, std::string_view arrangement) {
+  int applied = 0;
+  for (auto& raw : text::Split(arrangement, '\n')) {
+    std::string line = text::Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    size_t dot = line.find('.');
+    if (eq == std::string::npos || dot == std::string::npos || dot > eq) continue;
+    std::string control = text::Trim(line.substr(0, dot));
+    std::string prop = text::Trim(line.substr(dot + 1, eq - dot - 1));
+    std::string value = line.substr(eq + 1);
+    Component* target = text::SameText(control, window.Name()) ? &window : window.FindComponent(control);
+    if (!target || !target->HasProperty(prop)) continue;
+    try {
+      target->SetProperty(prop, value);
+      ++applied;
+    } catch (const std::exception&) {
+      // A value the control does not take leaves that property as designed.
+    }
+  }
+  return applied;
+}
+
 namespace user {
 namespace {
 

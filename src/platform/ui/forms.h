@@ -229,6 +229,12 @@ class BusyCursor {
 
 // ---- user input, as the platform delivers it. Each call runs inside the event guard and
 // returns false when the input did nothing (disabled or hidden target) or an error ended it.
+// Applies a stored arrangement to a window: lines "control.Property=value" ('#' starts a
+// comment; the window's own name, or a control it owns, before the dot). A line naming an
+// unknown control or property, or a value the property does not take, is passed over.
+// Answers how many lines were applied.
+int ApplyArrangement(Component& window, std::string_view arrangement);
+
 namespace user {
 // A key pressed and released in the active form: short cuts, accelerators, dialog keys,
 // key preview, the focused control's key down, the character (if the key makes one), key up.

@@ -1,0 +1,1 @@
+select top 2 convert(varchar(19),GetDate(),121), dbo.Get_yz_limit('a',:b), name + '(' + code + ')' from (select top 3 x from t) s where n = N'张' and a = :a

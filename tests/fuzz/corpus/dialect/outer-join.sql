@@ -1,0 +1,1 @@
+select  a.*,isnull(b.order_class,'1') order_class from a_employee_mi a,a_employee_add_info b where a.emp_sn*=b.emp_sn and a.emp_sn = '00003'

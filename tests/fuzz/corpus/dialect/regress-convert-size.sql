@@ -1,0 +1,1 @@
+select convert(varchar((1)), a), convert(varchar(1 + (2)), a) from t

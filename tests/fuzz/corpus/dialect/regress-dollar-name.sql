@@ -1,0 +1,1 @@
+select $abc, a@b from t

@@ -1,0 +1,1 @@
+select 'a'N'b', x'41', "a""b" from t

@@ -1,0 +1,1 @@
+select :a, x.c from t x, u y where x.k *= y.k and x.d = :b
