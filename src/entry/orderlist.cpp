@@ -171,9 +171,6 @@ void TfrmMainInput::btnsaveClick() {
     if (set->Active()) set->SetIndexFieldNames("act_order_no");
 }
 
-// The drug-collection orders a save may add come with the order list's commands; until then
-// a save adds none.
-int TfrmMainInput::InsertDrugCollectionOrders() { return 0; }
 
 bool TfrmMainInput::SaveOrders() {
   auto& act = *dmYzInput->cdsActOrder;
