@@ -1,4 +1,6 @@
 // Order sets and dictionaries of the order data servers.
+#include <cctype>
+
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "servers/database.h"
@@ -91,7 +93,7 @@ ServerDef& OrderDataServer(ServerMap& m) {
                                      {"charge_code", "serial"}, {}};
   s.providers["dsp_yz_pattern"] = {"yz_pattern_order", kPattern, {"pattern_code", "act_order_no"}, {}};
   s.providers["dsp_comment"] = {"yz_comment_dict",
-                                "select comment as name, py_code, d_code from yz_comment_dict order by code", {}, {}};
+                                "select name, py_code, d_code from yz_comment_dict order by code", {}, {}};
   s.providers["dsp_op_time"] = {"yz_op_time", "select time_text as 手术时间 from yz_op_time order by time_no", {}, {}};
   s.providers["dsp_mzfs"] = {"yz_mzfs", "select code, name, d_code, py_code from yz_mzfs order by name", {"code"}, {}};
   s.providers["dsp_yz_exclusive_order"] = {"yz_exclusive_order",
@@ -115,9 +117,49 @@ ServerDef& OrderDataServer(ServerMap& m) {
   return s;
 }
 
+// The first letter of a character's pinyin from its GBK code: the common characters (GB2312
+// level 1, 0xB0A1-0xD7F9) are sorted by their reading, so the letters start at fixed codes.
+// Letters, digits and ASCII stay as they are (upper case); other characters give nothing.
+std::string PinyinInitials(const std::string& utf8) {
+  static const struct {
+    unsigned code;
+    char letter;
+  } kStarts[] = {{0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'},
+                 {0xB8C1, 'G'}, {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'},
+                 {0xC4C3, 'N'}, {0xC5B6, 'O'}, {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'},
+                 {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'}};
+  const std::string gbk = text::ToGbk(utf8);
+  std::string out;
+  for (size_t i = 0; i < gbk.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(gbk[i]);
+    if (c < 0x80) {
+      if (std::isalnum(c)) out += static_cast<char>(std::toupper(c));
+      continue;
+    }
+    if (i + 1 >= gbk.size()) break;
+    unsigned code = c << 8 | static_cast<unsigned char>(gbk[++i]);
+    if (code < 0xB0A1 || code > 0xD7F9) continue;
+    char letter = 0;
+    for (const auto& s : kStarts)
+      if (code >= s.code) letter = s.letter;
+    if (letter) out += letter;
+  }
+  return out;
+}
+
 }  // namespace
 
 void AddOrderServers(ServerMap& m) {
+  // Search codes of a name: the pinyin initials, answered into the second and third arguments
+  // (the reference server has no second input-method table, so both hold the initials).
+  m["pj_con_str.con_str"].methods["sget_code"] = [](Instance&, VariantArray& args) {
+    if (args.empty()) throw Error("sGet_Code needs the name");
+    std::string initials = PinyinInitials(args[0].ToString());
+    while (args.size() < 5) args.push_back(Variant(""));
+    args[1] = Variant(initials);
+    args[2] = Variant(initials);
+    return Variant(true);
+  };
   OrderDataServer(m);
 
   // Fee items of every order item, as one record set object.

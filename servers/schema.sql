@@ -112,8 +112,9 @@ create table if not exists yz_supply (
   supply_code varchar(6) primary key, supply_name varchar(32), py_code varchar(10), d_code varchar(10),
   supply_class varchar(4), sort_no integer);
 
+-- The instruction dictionary (entries saved from the entry window are numbered on).
 create table if not exists yz_comment_dict (
-  code varchar(10) primary key, comment varchar(80), py_code varchar(10), d_code varchar(10));
+  code integer primary key, name varchar(80), py_code varchar(10), d_code varchar(10));
 
 create table if not exists yz_configure (
   id integer primary key, suprice_flag char(1), stop_order_code varchar(10), change_dept_order_code varchar(10),

@@ -11,6 +11,7 @@
 
 #include "boundary/configedit.h"
 #include "boundary/module.h"
+#include "framework/desktop.h"
 #include "framework/components.h"
 #include "framework/lookupdemo.h"
 #include "framework/session.h"
@@ -48,6 +49,7 @@ std::string Str(const char* s) { return s ? s : ""; }
 void KeepEveryCall() {
   static const bool kept = [] {
     remote::SetCallRecordLimit(0);
+    SetUrlLaunching(false);
     return true;
   }();
   (void)kept;

@@ -476,6 +476,7 @@ void TfrmMainInput::BuildBrowsePage() {
   grd_BorwserOrder->ReadOnly = true;
   BuildBrowseColumns();
   BuildHintMenus();
+  BuildListCommands();
 }
 
 // ---------------------------------------------------------------- creation

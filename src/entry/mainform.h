@@ -247,6 +247,12 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void DrugListCommand(int command);
   void ShowIndicationHint();
 
+  // ---- the lists' commands (listcmds.cpp)
+  void PmN1Click();
+  void PmN3Click();
+  void PmdiagSearchIeClick();
+  void PmIdN1Click();
+
   // ---- keys (keys.cpp)
   void WireKeys();
   // Function keys taken before the focused control sees them; true when the key was used.
@@ -303,6 +309,8 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void BuildNonVisual();
   void BuildBrowseColumns();
   void BuildHintMenus();
+  void BuildListCommands();
+  data::DataSet& CommandList();
   void PaintCheckPicture(ui::DBGrid& grid, const ui::Rect& rect, const std::string& value, ui::Color empty);
   int64_t NextOrderNumber();
   std::string FeeExecUnit(const std::string& orderCode, const std::string& ward, double* total);

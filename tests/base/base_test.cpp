@@ -31,6 +31,22 @@ TEST(Text, TrimCaseAndQuotes) {
   EXPECT_EQ(text::SqlLiteral("O'Brien"), "'O''Brien'");
 }
 
+TEST(Text, UrlEncodeKeepsTheSafeCharactersOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a b", "a+b"},
+      {"#1", "%231"},
+      {"Az09!$'()*-.@_", "Az09!$'()*-.@_"},
+      {"a&b=c/d?e", "a%26b%3Dc%2Fd%3Fe"},
+      {"\t~", "%09%7E"},
+      {"高", "%E9%AB%98"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::UrlEncode(c.in), c.out) << c.in;
+}
+
 TEST(Text, GbkRoundTripAndInvalidBytes) {
   std::string u = "返回信息";
   std::string g = text::ToGbk(u);

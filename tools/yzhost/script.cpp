@@ -841,6 +841,16 @@ const std::vector<Verb>& Words::Table() {
          return l.Error("usage: " + l.usage);
        },
        [](R& r, const S& st) { return r.ExpectCall(st); }},
+      {"expect-url", "expect url \"address\"  or  expect url ~ \"pattern\"",
+       [](L& l) {
+         if (l.Count() == 1) {
+           l.st.match.text = l.Arg(0).text;
+           return true;
+         }
+         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
+         return l.Error("usage: " + l.usage);
+       },
+       [](R& r, const S& st) { return r.ExpectUrl(st); }},
       {"expect-calls", "expect calls = NUMBER",
        [](L& l) {
          if (l.Count() == 2 && l.Arg(0).Is("=") && l.Number(1, l.st.number, "the number of calls")) return true;
@@ -989,7 +999,7 @@ bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
   if (text::Lower(toks[0].text) == "expect") {
     // The kind word names the expectation; a dotted name is a property.
     if (toks.size() < 2) {
-      error = "expect what? (a property, field, grid, column, box, nobox, call, nocall, calls, order, sql, session, "
+      error = "expect what? (a property, field, grid, column, box, nobox, call, nocall, calls, url, order, sql, session, "
               "ini, noini, inikey, windows, window, nowindow)";
       return false;
     }
@@ -1003,7 +1013,7 @@ bool ParseLine(const std::string& raw, Statement& st, std::string& error) {
     }
     if (!verb) {
       error = "unknown expectation " + Quoted(kind.text) +
-              " (a WINDOW.CONTROL.PROPERTY, field, grid, column, box, nobox, call, nocall, calls, order, sql, session, "
+              " (a WINDOW.CONTROL.PROPERTY, field, grid, column, box, nobox, call, nocall, calls, url, order, sql, session, "
               "ini, noini, inikey, windows, window, nowindow)";
       return false;
     }
@@ -1414,6 +1424,22 @@ bool Runner::ExpectCall(const Statement& st) {
   }
   return Fail(st, kFailed,
               "expected a call " + std::string(st.match.regex ? "~ " : "") + Quoted(st.match.text) + ", found " + found);
+}
+
+// A web address the module opened (the call record's url entries, the address as parameters).
+bool Runner::ExpectUrl(const Statement& st) {
+  int n = m_.call_count();
+  std::string last;
+  for (int i = 0; i < n; ++i) {
+    const char* c = m_.call(i);
+    auto f = SplitTabs(c ? c : "");
+    if (f.size() < 4 || f[1] != "url") continue;
+    last = f[3];
+    if (st.match.regex ? std::regex_search(f[3], std::regex(st.match.text)) : f[3] == st.match.text) return Pass(st);
+  }
+  return Fail(st, kFailed,
+              "expected the address " + std::string(st.match.regex ? "~ " : "") + Quoted(st.match.text) +
+                  " opened, found " + (last.empty() ? std::string("none opened") : "the last " + Quoted(last)));
 }
 
 bool Runner::ExpectOrder(const Statement& st) {

@@ -113,6 +113,7 @@ class Runner {
   // Puts a stand-in library into the working directory under its real name (or takes it out).
   bool PlaceLibrary(const Statement& st);
   bool ExpectCall(const Statement& st);
+  bool ExpectUrl(const Statement& st);
   bool ExpectWindows(const Statement& st);
   void NoteBoxes(const Statement& st);
   // The first box no 'expect box' checked, as its caption and text with how it was answered;

@@ -20,6 +20,9 @@ size_t ByteOffset(std::string_view s, size_t charIndex);
 
 // Blanks and control characters (<= ' ') removed from both ends / one end.
 std::string Trim(std::string_view s);
+// A text for a web address, byte by byte: letters, digits and ! $ ' ( ) * - . @ _ stay, a blank
+// is "+", every other byte "%XX" (upper-case hexadecimal).
+std::string UrlEncode(std::string_view bytes);
 // The same blanks cut off, as a view into `s` (no copy).
 std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
