@@ -334,6 +334,16 @@ struct LineReader {
   }
 };
 
+// "text" or ~ "pattern": what a call or an address is matched with.
+bool ParseMatch(LineReader& l) {
+  if (l.Count() == 1) {
+    l.st.match.text = l.Arg(0).text;
+    return true;
+  }
+  if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
+  return l.Error("usage: " + l.usage);
+}
+
 bool MatchesCall(const Match& m, const std::vector<std::string>& f, const std::string& record) {
   if (m.regex) return std::regex_search(record, std::regex(m.text));
   return f.size() >= 5 && f[4] == m.text;
@@ -822,34 +832,13 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) { return r.ExpectBox(st); }},
       {"expect-nobox", "expect nobox", none, [](R& r, const S& st) { return r.ExpectBox(st); }},
       {"expect-call", "expect call \"statement\"  or  expect call ~ \"pattern\"",
-       [](L& l) {
-         if (l.Count() == 1) {
-           l.st.match.text = l.Arg(0).text;
-           return true;
-         }
-         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
-         return l.Error("usage: " + l.usage);
-       },
+       ParseMatch,
        [](R& r, const S& st) { return r.ExpectCall(st); }},
       {"expect-nocall", "expect nocall \"statement\"  or  expect nocall ~ \"pattern\"",
-       [](L& l) {
-         if (l.Count() == 1) {
-           l.st.match.text = l.Arg(0).text;
-           return true;
-         }
-         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
-         return l.Error("usage: " + l.usage);
-       },
+       ParseMatch,
        [](R& r, const S& st) { return r.ExpectCall(st); }},
       {"expect-url", "expect url \"address\"  or  expect url ~ \"pattern\"",
-       [](L& l) {
-         if (l.Count() == 1) {
-           l.st.match.text = l.Arg(0).text;
-           return true;
-         }
-         if (l.Count() == 2 && l.Arg(0).Is("~")) return l.Compare(0);
-         return l.Error("usage: " + l.usage);
-       },
+       ParseMatch,
        [](R& r, const S& st) { return r.ExpectUrl(st); }},
       {"expect-calls", "expect calls = NUMBER",
        [](L& l) {
