@@ -1,5 +1,6 @@
 #include "authorize/authorize.h"
 
+#include "authorize/selauth.h"
 #include "framework/showbox.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -35,6 +36,12 @@ TAuthorize::TAuthorize(ui::Component* owner, const std::string& appserver, const
 
 TAuthorize::~TAuthorize() {
   timer_->SetEnabled(false);
+  // The user's own rights come back with the window; the grant itself stays on the server and
+  // resumes when a window opens again before it ends.
+  if (active_) {
+    classHolder_ = ownClass_;
+    levelHolder_ = ownLevel_;
+  }
   if (query_->Active()) query_->Close();
   connection_->Disconnect();
 }
@@ -94,6 +101,49 @@ void TAuthorize::MinuteCheck() {
     timer_->SetEnabled(false);
   }
   EndAuthorization();
+}
+
+bool TAuthorize::RequestAuthorization() {
+  ui::Owned<TfrmSelAuthDoctor> dialog(ui::Create<TfrmSelAuthDoctor>(this, false));
+  if (dialog->ShowModal() != ui::mrOk) return false;
+  // A running grant ends before the next one starts.
+  if (active_) EndAuthorization();
+  grantedClass_ = dialog->GrantedClass();
+  grantedLevel_ = dialog->GrantedLevel();
+  authDoctor_ = dialog->DoctorCode();
+  begin_ = dialog->BeginResult();
+  end_ = dialog->EndResult();
+  if (!StoreAuthorization()) {
+    grantedClass_.clear();
+    grantedLevel_.clear();
+    authDoctor_.clear();
+    return false;
+  }
+  classHolder_ = grantedClass_;
+  levelHolder_ = grantedLevel_;
+  active_ = true;
+  timer_->SetEnabled(true);
+  return true;
+}
+
+bool TAuthorize::StoreAuthorization() {
+  const char* kFormat = "yyyy-mm-dd hh:nn:ss";
+  try {
+    Execute("insert into ovhk_authorize (request_opera,request_time,auth_doctor,order_class,order_flag,begin_time,"
+            "end_time,deleted_flag ) values ('" +
+            Quoted(requester_) + "', convert(varchar(19),GetDate(),121) ,'" + Quoted(authDoctor_) + "','" +
+            Quoted(grantedClass_) + "','" + Quoted(grantedLevel_) + "','" + begin_.Format(kFormat) + "','" +
+            end_.Format(kFormat) + "','0')");
+    return true;
+  } catch (const std::exception& e) {
+    ShowBox(e.what(), box::kError, box::kOk);
+    return false;
+  }
+}
+
+void TAuthorize::RevokeGrantedAuthorizations() {
+  ui::Owned<TfrmSelAuthDoctor> dialog(ui::Create<TfrmSelAuthDoctor>(this, true));
+  dialog->ShowModal();
 }
 
 void TAuthorize::EndAuthorization() {

@@ -28,6 +28,10 @@ class TAuthorize : public ui::Component {
   void EndAuthorization();
   // The timer's work: checks and ends an expired or revoked grant.
   void MinuteCheck();
+  // Asks a senior doctor for rights through the dialog; true when they were granted.
+  bool RequestAuthorization();
+  // Lets the user revoke rights he or she granted.
+  void RevokeGrantedAuthorizations();
 
   bool Active() const { return active_; }
   const std::string& AuthDoctor() const { return authDoctor_; }
@@ -38,6 +42,7 @@ class TAuthorize : public ui::Component {
  private:
   data::ClientDataSet& Query(const std::string& sql);
   void Execute(const std::string& sql);
+  bool StoreAuthorization();
 
   std::string requester_;
   std::string& classHolder_;

@@ -1,6 +1,7 @@
 // The order lists' commands: the list menu (drug hint, poison sheet, drug case search on the
 // web), the diagnosis search from the banner, the instruction saved into the instruction
 // dictionary, and the colours of the order name's item list.
+#include "authorize/authorize.h"
 #include "entry/mainform.h"
 #include "framework/desktop.h"
 #include "framework/session.h"
@@ -37,6 +38,11 @@ void TfrmMainInput::BuildListCommands() {
   add(PMInstructionDict, "PmIdN1", "保存到字典", [this] { PmIdN1Click(); });
   btn_instruction->SetPopupMenu(PMInstructionDict);
   add(PmdiagSearch, "PmdiagSearchIe", "查询诊断", [this] { PmdiagSearchIeClick(); });
+  // The new-order button's drop-down: prescribing rights asked for and revoked.
+  add(PMAuthorize, "miAuthorize", "申请处方授权", [this] {
+    if (!authorize->RequestAuthorization()) stext_info->SetCaption("授权被取消");
+  });
+  add(PMAuthorize, "CancleAuthorize", "撤销处方授权", [this] { authorize->RevokeGrantedAuthorizations(); });
   // The item list: a drug out of stock in red.
   grd_order->OnGetCellParams = [this](ui::DBGrid&, data::Field*, ui::Font& font, ui::Color&, ui::GridDrawState state) {
     auto& item = *dmYzInput->cds_order_zd;

@@ -27,18 +27,9 @@ Tdlg_dlgyz_group_pattern::Tdlg_dlgyz_group_pattern(ui::Component* owner, TdmYzIn
   dtsDoctor = new TDataSource(this, "dtsDoctor", cdsDoctor);
 
   lblDoctor = ui::Add<ui::Label>(this, this, "lblDoctor", {8, 12, 40, 14}, "医生");
-  grdDoctor = ui::Add<TtwDBGridDD>(this, this, "grdDoctor");
-  grdDoctor->Hide();
-  edtName = ui::Add<TtwDBEditDD>(this, this, "edtName", {48, 8, 120, 21});
-  edtName->SetDataSource(dtsDoctor);
-  edtName->SetDataField("doctor_name");
-  edtName->SetListSource(dtsZd);
-  edtName->SetSqlTag(8);
-  edtName->SetDropDBGrid(grdDoctor);
-  edtName->KeyField = "doctor_code";
-  edtName->ListField = "doctor_name";
-  edtName->LookUpKeyField = "编号";
-  edtName->LookUpResultField = "姓名";
+  edtName = AddLookupEdit(this, this,
+                          {"edtName", "grdDoctor", {48, 8, 120, 21}, dtsDoctor, "doctor_code", "doctor_name", dtsZd, 8,
+                           "编号", "姓名"});
   lblStart = ui::Add<ui::Label>(this, this, "lblStart", {184, 12, 60, 14}, "开始时间");
   edt_StartTime = ui::Add<ui::MaskEdit>(this, this, "edt_StartTime", {248, 8, 130, 21});
   edt_StartTime->EditMask = "9999-99-99 99:99;1;_";

@@ -29,7 +29,6 @@ class Tdlg_dlgyz_group_pattern : public ui::Form {
   TDCOMConnection* dmcZd;
   ui::Label *lblDoctor, *lblStart;
   TtwDBEditDD* edtName;
-  TtwDBGridDD* grdDoctor;
   ui::MaskEdit* edt_StartTime;
   ui::Button *btnSelect, *btnOK, *btnCancel;
   ui::DBGrid* grd_group_pattern;

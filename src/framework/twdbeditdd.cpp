@@ -312,6 +312,22 @@ void TtwDBEditDD::AfterWindowCreated() {
   PrepareList("%", *fetched_);
 }
 
+TtwDBEditDD* AddLookupEdit(ui::Component* owner, ui::WinControl* parent, const LookupEditSpec& spec) {
+  auto* grid = ui::Add<TtwDBGridDD>(owner, parent, spec.gridName);
+  grid->Hide();
+  auto* e = ui::Add<TtwDBEditDD>(owner, parent, spec.name, spec.bounds);
+  e->SetDataSource(spec.record);
+  e->SetDataField(spec.lookupField);
+  e->SetListSource(spec.list);
+  e->SetSqlTag(spec.sqlTag);
+  e->SetDropDBGrid(grid);
+  e->KeyField = spec.keyField;
+  e->ListField = spec.lookupField;
+  e->LookUpKeyField = spec.listCode;
+  e->LookUpResultField = spec.listName;
+  return e;
+}
+
 void SetUpLookupEdits(ui::Form& form) {
   std::vector<TtwDBEditDD*> edits;
   ForEachLookupEdit(form, [&](TtwDBEditDD& e) {

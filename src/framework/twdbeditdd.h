@@ -154,4 +154,21 @@ void RefreshAllDisplays(ui::Form& form, const data::DataSet* recordSet = nullptr
 // Edits already set up are passed over, so running it twice changes nothing.
 void SetUpLookupEdits(ui::Form& form);
 
+// A lookup edit on a record's lookup field, with its hidden drop-down grid: the record's
+// key field and lookup field, the list source with its SQL tag, and the list's code and name
+// columns.
+struct LookupEditSpec {
+  const char* name;
+  const char* gridName;
+  ui::Bounds bounds;
+  data::DataSource* record;
+  const char* keyField;
+  const char* lookupField;
+  data::DataSource* list;
+  int sqlTag;
+  const char* listCode;
+  const char* listName;
+};
+TtwDBEditDD* AddLookupEdit(ui::Component* owner, ui::WinControl* parent, const LookupEditSpec& spec);
+
 }  // namespace yz
