@@ -205,7 +205,7 @@ TdmYzInput::TdmYzInput(ui::Component* owner, OrderEntryHost* host) : TDataModule
     Add(s, "supply_code", FieldType::String, 3);
     Add(s, "order_type", FieldType::String, 1);
     Add(s, "charge_amount", FieldType::Float);
-    Add(s, "doseage", FieldType::String, 4);
+    Add(s, "doseage", FieldType::String, 16);  // "0.125" whole, never cut to "0.12"
     Add(s, "lookup_supply", FieldType::String, 30);
     Add(s, "start_time", FieldType::DateTime);
     Add(s, "end_time_2", FieldType::DateTime);
