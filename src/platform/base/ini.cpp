@@ -42,7 +42,7 @@ IniText::IniText(std::string_view bytes) {
   while (!bytes.empty()) {
     size_t nl = bytes.find('\n');
     std::string_view body = nl == std::string_view::npos ? bytes : bytes.substr(0, nl);
-    std::string end;
+    const char* end = "";
     if (nl != std::string_view::npos) {
       end = "\n";
       if (!body.empty() && body.back() == '\r') {
@@ -53,7 +53,7 @@ IniText::IniText(std::string_view bytes) {
     } else {
       bytes = {};
     }
-    lines_.push_back(Parse(std::string(body), std::move(end), *this));
+    lines_.push_back(Parse(std::string(body), std::string(end), *this));
   }
 }
 
