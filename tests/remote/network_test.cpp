@@ -1,0 +1,237 @@
+// The servers reached over the network: a yzserver on the loopback address, started by the
+// test, answers as the embedded servers do; a wrong key is refused; a lost connection or a
+// stopped server is an error with its text, and the next call gets through again.
+#include <signal.h>
+
+#include <memory>
+
+#include "fixture.h"
+#include "platform/base/error.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/field.h"
+#include "remote/network.h"
+#include "yzserver_process.h"
+
+namespace yz::test {
+namespace {
+
+class NetworkTest : public ServersTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new YzServerProcess;
+    server_->Start();
+  }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(server_->Stop(), 0) << server_->Log();  // a clean shutdown
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ServersTest::SetUp();
+    remote::NetworkSettings& s = remote::Network();
+    s.siteKey = YzServerProcess::kSiteKey;
+    s.caFile = server_->Path("server.crt");
+    s.workstation = "nurses-station";
+    s.user = "zhang";
+    s.callTimeoutSeconds = 300;
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "server log:\n" << server_->Log();
+    ServersTest::TearDown();
+  }
+
+  static std::string Remote() { return server_->Address(); }
+
+  // The orders of a stay, opened through the table provider on a connection.
+  static std::unique_ptr<data::ClientDataSet> Orders(remote::Connection& c, const char* patient) {
+    auto cds = std::make_unique<data::ClientDataSet>("cdsActOrder");
+    cds->SetRemoteServer(&c);
+    cds->SetProviderName("dspInputOrder");
+    cds->FetchParams();
+    cds->GetParams()[0].SetAsString(patient);
+    cds->GetParams()[1].SetAsInteger(1);
+    cds->Open();
+    return cds;
+  }
+
+  static std::string Charge(int order) {
+    remote::Connection c(kTagServer, "", Remote());
+    data::DataPacket p = c.GetRecords("DSP_dict", data::Params(),
+                                      "select charge_amount from yz_act_order where act_order_no = " +
+                                          std::to_string(order));
+    return p.rows.empty() ? "<none>" : p.rows[0].values[0].ToString();
+  }
+
+  static YzServerProcess* server_;
+};
+
+YzServerProcess* NetworkTest::server_ = nullptr;
+
+std::string Message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST_F(NetworkTest, AnswersAsTheEmbeddedServers) {
+  // Each call is made on the embedded servers and through yzserver; answers, written-back
+  // arguments and errors must be the same.
+  struct Case {
+    const char* what;
+    const char* server;
+    std::function<std::string(remote::Connection&)> call;
+  } cases[] = {
+      {"rows with parameters", kOrderServer,
+       [](remote::Connection& c) { return Orders(c, "000100200")->Data().ToJson(); }},
+      {"parameters", kOrderServer,
+       [](remote::Connection& c) {
+         std::string out;
+         for (const auto& p : c.GetParams("dspInputOrder")) out += p.Name() + ":" + p.Value().Debug() + ";";
+         return out;
+       }},
+      {"command text", kTagServer,
+       [](remote::Connection& c) {
+         return c.GetRecords("DSP_dict", data::Params(),
+                             "select top 3 patient_id, admiss_times, getdate() as now from zy_actpatient "
+                             "order by patient_id")
+             .ToJson();
+       }},
+      {"by-reference argument", kUserServer,
+       [](remote::Connection& c) {
+         VariantArray login{Variant("zhang"), Variant(""), Variant("1234"), Variant(""), Variant()};
+         Variant answer = c.Call("UserLogin", login);
+         return answer.Debug() + " / " + login[4].Debug();
+       }},
+      {"date-time answer", kConfigServer, [](remote::Connection& c) { return c.Call("GetSysDateTime").Debug(); }},
+      {"record set answer", "yz_data.yzNewInputData",
+       [](remote::Connection& c) {
+         VariantArray args{Variant("000100100"), Variant(1)};
+         Variant v = c.Call("GetOrderCharge", args);
+         return v.IsNull() ? std::string("null") : data::DataPacket::FromVariant(v).ToJson();
+       }},
+      {"server error", kConfigServer, [](remote::Connection& c) { return Message([&] { c.Call("NoSuchMethod"); }); }},
+      {"unknown server", "no.such_server", [](remote::Connection& c) { return Message([&] { c.Connect(); }); }},
+  };
+  for (const auto& k : cases) {
+    remote::Connection embedded(k.server, "", kMemory);
+    remote::Connection network(k.server, "", Remote());
+    std::string want = k.call(embedded);
+    EXPECT_EQ(k.call(network), want) << k.what;
+    EXPECT_GT(want.size(), 4u) << k.what;
+  }
+  EXPECT_NE(server_->Log().find("ws=nurses-station user=zhang peer=127.0.0.1 qz_LogicCom.qz_com_yz_Config Call "
+                                "GetSysDateTime: ok"),
+            std::string::npos);
+}
+
+TEST_F(NetworkTest, TheSecondWorkstationsChangeOfTheSameOrderIsRejected) {
+  remote::Connection doctor(kOrderServer, "", Remote());
+  remote::Connection nurse(kOrderServer, "", Remote());
+  auto first = Orders(doctor, "000100100");
+  auto second = Orders(nurse, "000100100");
+  for (auto* cds : {first.get(), second.get()}) ASSERT_TRUE(cds->Locate("act_order_no", Variant(907)));
+  first->Edit();
+  first->FieldByName("charge_amount").SetAsFloat(3);
+  first->Post();
+  second->Edit();
+  second->FieldByName("charge_amount").SetAsFloat(4);
+  second->Post();
+
+  EXPECT_EQ(first->ApplyUpdates(0), 0);
+  std::string rejected;
+  second->OnReconcileError = [&](data::DataSet&, const std::string& error, data::UpdateKind) {
+    rejected = error;
+    return data::ReconcileAction::Skip;
+  };
+  EXPECT_EQ(second->ApplyUpdates(0), 1);
+  EXPECT_NE(rejected.find("changed by another user"), std::string::npos) << rejected;
+  EXPECT_EQ(second->ChangeCount(), 1);  // still pending at the second workstation
+  EXPECT_EQ(Charge(907), "3");          // the first change stands
+}
+
+TEST_F(NetworkTest, AWorkstationWithoutTheSiteKeyIsRefused) {
+  struct Case {
+    std::string key, error, logged;
+  } cases[] = {
+      {"", "No site key is configured for application server", ""},
+      {"ward-site-key-for-the-tests-0002", "refused this workstation", "REFUSED (wrong site key)"},
+      {"short", "refused this workstation", "REFUSED (wrong site key)"},
+  };
+  for (const auto& k : cases) {
+    remote::Network().siteKey = k.key;
+    remote::Network().workstation = "intruder-" + std::to_string(k.key.size());
+    remote::Connection c(kConfigServer, "", Remote());
+    std::string error = Message([&] { c.Call("GetSysTime"); });
+    EXPECT_NE(error.find(k.error), std::string::npos) << error;
+    EXPECT_FALSE(c.Connected());
+    if (!k.logged.empty()) {
+      EXPECT_NE(server_->Log().find("ws=" + remote::Network().workstation + " user=zhang peer=127.0.0.1 activate: " +
+                                    k.logged),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(NetworkTest, ALostConnectionIsAnErrorAndTheNextCallGetsThrough) {
+  remote::Network().callTimeoutSeconds = 2;
+  remote::Connection c(kConfigServer, "", Remote());
+  c.Call("GetSysTime");
+  kill(server_->Pid(), SIGSTOP);  // the server hangs in the middle of the next call
+  std::string error = Message([&] { c.Call("GetSysTime"); });
+  kill(server_->Pid(), SIGCONT);
+  EXPECT_NE(error.find("Application server " + Remote() + ", Call GetSysTime: the connection was lost"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(c.Call("GetSysTime").ToString(), "2024-05-06 09:30:15");
+  EXPECT_EQ(c.ConnectCount(), 1);
+}
+
+TEST_F(NetworkTest, PendingChangesSurviveAServerRestart) {
+  remote::Connection orders(kOrderServer, "", Remote());
+  auto cds = Orders(orders, "000100100");
+  ASSERT_TRUE(cds->Locate("act_order_no", Variant(906)));
+  cds->Edit();
+  cds->FieldByName("charge_amount").SetAsFloat(6.5);
+  cds->Post();
+
+  EXPECT_EQ(server_->Stop(), 0);
+  std::string error = Message([&] { cds->ApplyUpdates(0); });
+  EXPECT_NE(error.find("the server does not answer"), std::string::npos) << error;
+  EXPECT_EQ(cds->ChangeCount(), 1);
+
+  server_->Start();  // the same address; the old session is gone
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  EXPECT_EQ(cds->ChangeCount(), 0);
+  EXPECT_EQ(Charge(906), "6.5");
+  EXPECT_NE(server_->Log().find("unknown session"), std::string::npos);
+}
+
+TEST(NetworkAddress, HostAndPort) {
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"127.0.0.1:7411", true, "127.0.0.1", 7411}, {" ward-server:443 ", true, "ward-server", 443},
+      {"[::1]:7411", true, "::1", 7411},           {"appserver01", false, "", 0},
+      {"host:0", false, "", 0},                    {"host:65536", false, "", 0},
+      {"host:74a", false, "", 0},                  {":7411", false, "", 0},
+      {"::1:7411", false, "", 0},
+  };
+  for (const auto& k : cases) {
+    std::string host;
+    int port = 0;
+    EXPECT_EQ(remote::ParseHostPort(k.name, &host, &port), k.ok) << k.name;
+    if (k.ok) {
+      EXPECT_EQ(host, k.host);
+      EXPECT_EQ(port, k.port);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yz::test

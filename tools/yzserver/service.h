@@ -1,0 +1,73 @@
+// The service behind yzserver: sessions of the reference servers, one per activated
+// connection of a workstation, and the checks every request passes.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace yz::remote {
+class ServerInstance;
+class Transport;
+}  // namespace yz::remote
+
+namespace yz::serverd {
+
+struct Caller {
+  std::string siteKey;  // as the request sent it
+  std::string workstation, user, peer;
+};
+
+struct Answer {
+  int status = 200;
+  nlohmann::json body;
+};
+
+class Service {
+ public:
+  // database: a computer name of the embedded servers ("" or "sqlite:<file>").
+  Service(std::string siteKey, std::string database, std::chrono::seconds sessionIdle,
+          std::function<void(const std::string&)> log);
+  ~Service();
+
+  Answer Activate(const Caller& caller, const std::string& body);
+  Answer Call(const Caller& caller, const std::string& body);
+  Answer Release(const Caller& caller, const std::string& body);
+
+  // Waits for the call in progress and closes every session and the database.
+  void Close();
+  size_t SessionCount();
+
+ private:
+  struct Session {
+    std::unique_ptr<remote::ServerInstance> instance;
+    std::string progId, workstation, user;
+    std::chrono::steady_clock::time_point used;
+  };
+
+  bool Trusted(const Caller& caller, const char* what);
+  void Log(const Caller& caller, const std::string& what, const std::string& outcome, double ms);
+  void DropIdle();
+  std::string NewSessionId();
+
+  std::string siteKey_, database_;
+  std::chrono::seconds idle_;
+  std::function<void(const std::string&)> log_;
+  // The reference servers and their database work from one thread at a time: every request
+  // runs under this lock (a save is never interleaved with another workstation's calls).
+  std::mutex mutex_;
+  std::shared_ptr<remote::Transport> transport_;
+  std::map<std::string, Session> sessions_;
+  bool closed_ = false;
+};
+
+// "yyyy-mm-dd hh:nn:ss.zzz" of the system clock, for log lines.
+std::string LogTime();
+// A header value fit for one log line: control characters replaced, at most 64 characters.
+std::string LogSafe(const std::string& s);
+
+}  // namespace yz::serverd
