@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/data/packet_json.h"
@@ -90,6 +93,19 @@ class NoSigpipe {
   bool wasPending_ = false;
 };
 
+// Set when the process has begun to exit, before the TLS library cleans up after itself:
+// connections released by static destructors after that point neither send nor free TLS state.
+std::atomic<bool>& Exiting() {
+  static auto* exiting = new std::atomic<bool>(false);  // outlives every static destructor
+  return *exiting;
+}
+
+// TLS clients left as they are at exit, kept reachable.
+std::vector<std::unique_ptr<httplib::SSLClient>>& AbandonedAtExit() {
+  static auto* kept = new std::vector<std::unique_ptr<httplib::SSLClient>>;
+  return *kept;
+}
+
 // The server dropped the session (it restarted, or the session was idle too long).
 struct SessionLost : Error {
   using Error::Error;
@@ -98,6 +114,9 @@ struct SessionLost : Error {
 class HttpsTransport : public Transport, public std::enable_shared_from_this<HttpsTransport> {
  public:
   HttpsTransport(std::string host, int port) : host_(std::move(host)), port_(port) {}
+  ~HttpsTransport() override {
+    if (Exiting() && client_) AbandonedAtExit().push_back(std::move(client_));
+  }
 
   std::string Name() const { return host_ + ":" + std::to_string(port_); }
   bool Healthy() {
@@ -117,12 +136,17 @@ class HttpsTransport : public Transport, public std::enable_shared_from_this<Htt
   // an unreadable reply; SessionLost when the server no longer knows the session.
   Json Post(const char* path, const Json& body, const std::string& what) {
     std::lock_guard lock(mutex_);
+    if (Exiting()) throw Error("Application server " + Name() + ", " + what + ": the program is ending");
     const NetworkSettings& s = Network();
     if (s.siteKey.empty())
       throw Error("No site key is configured for application server " + Name() +
                   " (site_key_file in omra.ini, or YZ_SITE_KEY_FILE)");
     if (!client_) {
       client_ = std::make_unique<httplib::SSLClient>(host_, port_);
+      // The TLS library registered its clean-up at exit when the first client made its
+      // context; a handler registered after it runs before it.
+      static const bool watching = (std::atexit([] { Exiting() = true; }), true);
+      (void)watching;
       client_->enable_server_certificate_verification(true);
       if (!s.caFile.empty()) client_->set_ca_cert_path(s.caFile.c_str());
       client_->set_connection_timeout(s.connectTimeoutSeconds, 0);
@@ -133,7 +157,8 @@ class HttpsTransport : public Transport, public std::enable_shared_from_this<Htt
     }
     httplib::Headers headers{{wire::kKeyHeader, s.siteKey},
                              {wire::kWorkstationHeader, s.workstation},
-                             {wire::kUserHeader, s.user}};
+                             {wire::kUserHeader, s.user},
+                             {wire::kClockHeader, GetClock().Now().Format("yyyy-mm-dd hh:nn:ss.zzz")}};
     NoSigpipe noSigpipe;
     std::string content = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     auto res = client_->Post(path, headers, content, "application/json");
@@ -182,7 +207,7 @@ class HttpsInstance : public ServerInstance {
 
   ~HttpsInstance() override {
     // Not while the server is unreachable: closing a workstation must not wait on it.
-    if (!transport_->Healthy()) return;
+    if (!transport_->Healthy() || Exiting()) return;
     try {
       transport_->Post("/v1/release", Json{{"session", session_}}, "release");
     } catch (const std::exception&) {
@@ -240,8 +265,9 @@ std::unique_ptr<ServerInstance> HttpsTransport::Activate(const ServerInfo& serve
 }  // namespace
 
 NetworkSettings& Network() {
-  static NetworkSettings settings = FromEnvironment();
-  return settings;
+  // Never destroyed: connections closed by static destructors still read it.
+  static auto* settings = new NetworkSettings(FromEnvironment());
+  return *settings;
 }
 
 std::string ReadSiteKeyFile(const std::string& path) {
@@ -277,13 +303,13 @@ bool ParseHostPort(const std::string& name, std::string* host, int* port) {
 }
 
 std::shared_ptr<Transport> NetworkTransport(const std::string& host, int port) {
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<HttpsTransport>> open;
-  std::lock_guard lock(mutex);
+  static auto* mutex = new std::mutex;  // never destroyed, as Network()
+  static auto* open = new std::map<std::string, std::weak_ptr<HttpsTransport>>;
+  std::lock_guard lock(*mutex);
   std::string key = host + ":" + std::to_string(port);
-  if (auto t = open[key].lock()) return t;
+  if (auto t = (*open)[key].lock()) return t;
   auto t = std::make_shared<HttpsTransport>(host, port);
-  open[key] = t;
+  (*open)[key] = t;
   return t;
 }
 

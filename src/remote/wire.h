@@ -22,6 +22,9 @@ namespace yz::remote::wire {
 inline constexpr const char* kKeyHeader = "X-Yz-Site-Key";
 inline constexpr const char* kWorkstationHeader = "X-Yz-Workstation";
 inline constexpr const char* kUserHeader = "X-Yz-User";
+// The workstation's clock ("yyyy-mm-dd hh:nn:ss.zzz"); a server started to follow it (tests
+// and scenarios) takes it as its own time for the call.
+inline constexpr const char* kClockHeader = "X-Yz-Clock";
 inline constexpr int kRefused = 403;
 inline constexpr int kUnknownSession = 410;
 

@@ -45,6 +45,8 @@ const char* kUsage =
     "  --workdir DIR    run in DIR (created when missing; an omra.ini is written when it has\n"
     "                   none). Default: a fresh temporary directory, removed afterwards\n"
     "  --keep           keep that temporary directory (omra.ini, yzdemo.db) and print its path\n"
+    "  --appserver NAME the appserver of the omra.ini written for a fresh working directory\n"
+    "                   (host:port of a yzserver; docs/scripting.md, \"Through a yzserver\")\n"
     "  --quiet          print only failures and dumps\n"
     "  --check          only check the scripts' wording; the module is not loaded\n"
     "  --init P A U     the session for --dump (default: the demo patient and doctor)\n"
@@ -102,7 +104,7 @@ int UsageError(const std::string& message) {
 }
 
 struct Options {
-  std::string lib, workdir;
+  std::string lib, workdir, appserver;
   bool quiet = false, check = false, json = false, keep = false;
   std::string dump;
   std::vector<std::string> init;
@@ -140,10 +142,10 @@ int Main(int argc, char** argv) {
       o.check = true;
     } else if (a == "--json") {
       o.json = true;
-    } else if (a == "--lib" || a == "--workdir" || a == "--dump") {
+    } else if (a == "--lib" || a == "--workdir" || a == "--dump" || a == "--appserver") {
       const char* v = value();
       if (!v || !*v) return UsageError(a + " needs a value");
-      (a == "--lib" ? o.lib : a == "--workdir" ? o.workdir : o.dump) = v;
+      (a == "--lib" ? o.lib : a == "--workdir" ? o.workdir : a == "--appserver" ? o.appserver : o.dump) = v;
     } else if (a == "--init") {
       if (i + 3 >= argc) return UsageError("--init needs PATIENT ADMISSION USER");
       o.init = {argv[i + 1], argv[i + 2], argv[i + 3]};
@@ -209,8 +211,13 @@ int Main(int argc, char** argv) {
   }
   if (::chdir(workdir.c_str()) != 0) return UsageError("cannot enter the working directory " + workdir);
   if (!fs::exists("omra.ini")) {
+    std::string text = kDefaultIni;
+    if (!o.appserver.empty()) {
+      const std::string empty = "appserver=\r\n";
+      text.replace(text.find(empty), empty.size(), "appserver=" + o.appserver + "\r\n");
+    }
     std::ofstream ini("omra.ini", std::ios::binary);
-    ini << yz::text::ToGbk(kDefaultIni);
+    ini << yz::text::ToGbk(text);
     if (!ini) return UsageError("cannot write omra.ini in " + workdir);
   }
 

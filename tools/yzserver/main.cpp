@@ -2,7 +2,7 @@
 //
 //   yzserver --cert server.crt --key server.key --site-key-file site.key
 //            [--listen 0.0.0.0:7411] [--database sqlite:/srv/ward.db] [--threads 16]
-//            [--session-idle 43200] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss"]
+//            [--session-idle 43200] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
 //
 // Logs one line per call (workstation, user, address, call, outcome, time) on standard error.
 // SIGINT or SIGTERM stops it cleanly: no new request is taken, the calls in progress finish,
@@ -40,7 +40,7 @@ struct Options {
   std::cerr << "yzserver: " << problem << "\n"
             << "usage: yzserver --cert FILE --key FILE --site-key-file FILE [--listen HOST:PORT]\n"
             << "                [--database sqlite:FILE] [--threads N] [--session-idle SECONDS]\n"
-            << "                [--port-file FILE] [--clock \"yyyy-mm-dd hh:nn:ss\"]\n";
+            << "                [--port-file FILE] [--clock \"yyyy-mm-dd hh:nn:ss\" | workstation]\n";
   std::exit(2);
 }
 
@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<ManualClock> fixedClock;
-  if (!o.clock.empty()) {
+  if (o.clock == "workstation") {
+    fixedClock = std::make_unique<ManualClock>();
+    SetClock(fixedClock.get());
+  } else if (!o.clock.empty()) {
     try {
       fixedClock = std::make_unique<ManualClock>(DateTime::ParseOrThrow(o.clock));
     } catch (const std::exception& e) {
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
     std::cerr << "yzserver: " << e.what() << "\n";
     return 1;
   }
+  if (o.clock == "workstation") service->FollowWorkstationClock(fixedClock.get());
 
   httplib::SSLServer server(o.cert.c_str(), o.key.c_str());
   if (!server.is_valid()) {
@@ -136,7 +140,8 @@ int main(int argc, char** argv) {
   auto caller = [](const httplib::Request& req) {
     return serverd::Caller{req.get_header_value(remote::wire::kKeyHeader),
                            req.get_header_value(remote::wire::kWorkstationHeader),
-                           req.get_header_value(remote::wire::kUserHeader), req.remote_addr};
+                           req.get_header_value(remote::wire::kUserHeader), req.remote_addr,
+                           req.get_header_value(remote::wire::kClockHeader)};
   };
   auto route = [&](const char* path, serverd::Answer (serverd::Service::*op)(const serverd::Caller&, const std::string&)) {
     server.Post(path, [&, op](const httplib::Request& req, httplib::Response& res) {

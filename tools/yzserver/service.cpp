@@ -83,6 +83,15 @@ bool Service::Trusted(const Caller& caller, const char* what) {
   return false;
 }
 
+void Service::TakeClock(const Caller& caller) {
+  if (!followClock_ || caller.clock.empty()) return;
+  try {
+    followClock_->Set(DateTime::ParseOrThrow(caller.clock));
+  } catch (const std::exception&) {
+    // A clock that cannot be read leaves the server's time as it was.
+  }
+}
+
 std::string Service::NewSessionId() {
   static std::random_device device;
   static const char* hex = "0123456789abcdef";
@@ -116,6 +125,7 @@ Answer Service::Activate(const Caller& caller, const std::string& body) {
   std::string progId;
   try {
     if (closed_) throw Error("The server is shutting down");
+    TakeClock(caller);
     Json j = Parse(body);
     auto it = j.find("server");
     if (it == j.end() || !it->is_string()) throw Error("The request names no server");
@@ -162,6 +172,7 @@ Answer Service::Call(const Caller& caller, const std::string& body) {
     return {remote::wire::kUnknownSession, Json{{"error", "The server does not know this session"}}};
   }
   it->second.used = std::chrono::steady_clock::now();
+  TakeClock(caller);
   Json reply = remote::wire::Serve(*it->second.instance, request);
   auto err = reply.find("error");
   Log(caller, LogSafe(it->second.progId) + " " + what,

@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace yz {
+class ManualClock;
+}
+
 namespace yz::remote {
 class ServerInstance;
 class Transport;
@@ -20,6 +24,7 @@ namespace yz::serverd {
 struct Caller {
   std::string siteKey;  // as the request sent it
   std::string workstation, user, peer;
+  std::string clock;  // the workstation's clock
 };
 
 struct Answer {
@@ -38,6 +43,10 @@ class Service {
   Answer Call(const Caller& caller, const std::string& body);
   Answer Release(const Caller& caller, const std::string& body);
 
+  // The server's time follows the workstation's clock of each request (tests and scenarios,
+  // which move the workstation's clock by hand; never on a ward).
+  void FollowWorkstationClock(ManualClock* clock) { followClock_ = clock; }
+
   // Waits for the call in progress and closes every session and the database.
   void Close();
   size_t SessionCount();
@@ -50,6 +59,7 @@ class Service {
   };
 
   bool Trusted(const Caller& caller, const char* what);
+  void TakeClock(const Caller& caller);
   void Log(const Caller& caller, const std::string& what, const std::string& outcome, double ms);
   void DropIdle();
   std::string NewSessionId();
@@ -63,6 +73,7 @@ class Service {
   std::shared_ptr<remote::Transport> transport_;
   std::map<std::string, Session> sessions_;
   bool closed_ = false;
+  ManualClock* followClock_ = nullptr;
 };
 
 // "yyyy-mm-dd hh:nn:ss.zzz" of the system clock, for log lines.
