@@ -3,7 +3,9 @@
 // stopped server is an error with its text, and the next call gets through again.
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/base/error.h"
@@ -207,6 +209,49 @@ TEST_F(NetworkTest, PendingChangesSurviveAServerRestart) {
   EXPECT_EQ(cds->ChangeCount(), 0);
   EXPECT_EQ(Charge(906), "6.5");
   EXPECT_NE(server_->Log().find("unknown session"), std::string::npos);
+}
+
+TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
+  // A save of many new orders; the server is killed while its transaction is open (the
+  // database's rollback journal exists), then started again.
+  constexpr int kOrders = 3000, kFirst = 8000000;
+  remote::Connection orders(kOrderServer, "", Remote());
+  auto cds = Orders(orders, "000100500");
+  for (int i = 0; i < kOrders; ++i) {
+    cds->Append();
+    cds->FieldByName("act_order_no").SetAsInteger(kFirst + i);
+    cds->FieldByName("patient_id").SetAsString("000100500");
+    cds->FieldByName("admiss_times").SetAsInteger(1);
+    cds->FieldByName("charge_amount").SetAsFloat(1);
+    cds->Post();
+  }
+  auto saved = [] {
+    remote::Connection c(kTagServer, "", Remote());
+    return c.GetRecords("DSP_dict", data::Params(),
+                        "select count(*) from yz_act_order where act_order_no >= " + std::to_string(kFirst))
+        .rows[0]
+        .values[0]
+        .ToString();
+  };
+
+  std::string error;
+  std::thread save([&] { error = Message([&] { cds->ApplyUpdates(0); }); });
+  bool inTransaction = false;
+  for (int i = 0; i < 30000 && !inTransaction; ++i) {
+    inTransaction = std::filesystem::exists(server_->Path("ward.db-journal"));
+    if (!inTransaction) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  server_->Kill();
+  save.join();
+  ASSERT_TRUE(inTransaction) << "the save was never seen in progress";
+  EXPECT_NE(error.find("the connection was lost"), std::string::npos) << error;
+  EXPECT_EQ(cds->ChangeCount(), kOrders);  // everything still pending at the workstation
+
+  server_->Start();
+  EXPECT_EQ(saved(), "0");  // none of the rows written before the kill stayed
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  EXPECT_EQ(cds->ChangeCount(), 0);
+  EXPECT_EQ(saved(), std::to_string(kOrders));
 }
 
 TEST(NetworkAddress, HostAndPort) {

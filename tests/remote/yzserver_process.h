@@ -88,6 +88,15 @@ class YzServerProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // Ends it at once with SIGKILL, as a power cut would.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
   std::string Log() const {
     std::ifstream in(Path("server.log"));
     std::stringstream s;
