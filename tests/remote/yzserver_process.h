@@ -24,7 +24,11 @@ class YzServerProcess {
   static constexpr const char* kSiteKey = "ward-site-key-for-the-tests-0001";
 
   // Makes the folder, the certificate and the key (the server is not started yet).
-  YzServerProcess() {
+#ifdef YZSERVER_EXE
+  YzServerProcess() : YzServerProcess(YZSERVER_EXE) {}
+#endif
+  explicit YzServerProcess(std::string exe, std::vector<std::string> extraArgs = {})
+      : exe_(std::move(exe)), extra_(std::move(extraArgs)) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "yzserver-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
@@ -50,10 +54,11 @@ class YzServerProcess {
   void Start() {
     std::filesystem::remove(Path("port"));
     std::string listen = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {YZSERVER_EXE, "--cert", Path("server.crt"), "--key", Path("server.key"),
+    std::vector<std::string> args = {exe_, "--cert", Path("server.crt"), "--key", Path("server.key"),
                                      "--site-key-file", Path("site.key"), "--listen", listen,
                                      "--database", "sqlite:" + Path("ward.db"), "--port-file", Path("port"),
                                      "--clock", "2024-05-06 09:30:15", "--session-idle", "3600"};
+    args.insert(args.end(), extra_.begin(), extra_.end());
     pid_ = fork();
     if (pid_ == 0) {
       FILE* log = std::fopen(Path("server.log").c_str(), "a");
@@ -105,6 +110,8 @@ class YzServerProcess {
   }
 
  private:
+  std::string exe_;
+  std::vector<std::string> extra_;
   std::string dir_;
   int port_ = 0;
   pid_t pid_ = -1;
