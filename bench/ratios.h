@@ -49,8 +49,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (args.size() >= realTime.size() && args.compare(args.size() - realTime.size(), realTime.size(), realTime) == 0)
           args.resize(args.size() - realTime.size());
         auto b = times.find(bare + args);
+        if (b == times.end()) b = times.find(bare + args + realTime);
         if (b == times.end() || b->second <= 0) continue;
-        std::printf("%-58s %10.1fus %10.1fus %7.2fx\n", (name + (wall ? " (wall)" : "")).c_str(), ns / 1000,
+        std::printf("%-58s %10.1fus %10.1fus %7.2fx\n", (name + (wall ? " over " + bare + " (wall)" : "")).c_str(), ns / 1000,
                     b->second / 1000, ns / b->second);
       }
     }

@@ -164,6 +164,11 @@ void BM_ApplyOrders_Network(benchmark::State& state) {
   ApplyOrders(state, *Network().db, Network().server.Address());
 }
 
+// The embedded servers over the same file as the yzserver (each save synced to disk).
+void BM_ApplyOrders_EmbeddedFile(benchmark::State& state) {
+  ApplyOrders(state, *Network().db, "sqlite:" + Network().server.Path("ward.db"));
+}
+
 // The same rows as the client data set sends them (every column of the provider's table, the
 // ones the save did not fill null), inserted in one transaction.
 void BM_ApplyOrders_SqliteInsert(benchmark::State& state) {
@@ -215,13 +220,16 @@ BENCHMARK(BM_Tag118Lookup_Connection)->Apply(Sizes)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_Tag118Lookup_Sqlite)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyOrders_ClientDataSet)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOrders_SqliteInsert)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-// Through a yzserver on loopback, next to the same calls on the embedded servers (wall-clock).
+// Through a yzserver on loopback, next to the same calls on the embedded servers, in memory
+// and over the yzserver's own file (wall-clock).
 BENCHMARK(BM_Tag118Lookup_Network)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyOrders_Network)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 YZ_BENCH_MAIN({"BM_Tag118Lookup_Connection", "BM_Tag118Lookup_Sqlite"},
               {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"},
               {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_Connection", true},
-              {"BM_ApplyOrders_Network", "BM_ApplyOrders_ClientDataSet", true})
+              {"BM_ApplyOrders_Network", "BM_ApplyOrders_ClientDataSet", true},
+              {"BM_ApplyOrders_Network", "BM_ApplyOrders_EmbeddedFile", true})
