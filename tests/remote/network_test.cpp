@@ -12,10 +12,14 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/field.h"
 #include "remote/network.h"
+#include "remote/transport.h"
+#include "remote/wire.h"
 #include "yzserver_process.h"
 
 namespace yz::test {
 namespace {
+
+namespace wire = remote::wire;
 
 class NetworkTest : public ServersTest {
  protected:
@@ -252,6 +256,35 @@ TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
   EXPECT_EQ(cds->ApplyUpdates(0), 0);
   EXPECT_EQ(cds->ChangeCount(), 0);
   EXPECT_EQ(saved(), std::to_string(kOrders));
+}
+
+TEST_F(ServersTest, AMalformedRequestIsAnsweredWithAnError) {
+  // What yzserver does with a request body: whatever arrives, an answer, never a crash.
+  auto instance = remote::TransportFor(kMemory)->Activate({kConfigServer, "", {}, {}});
+  struct Case {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {R"([1, 2])", "not a JSON object"},
+      {R"({"name": "GetSysTime"})", "op"},
+      {R"({"op": 7, "name": "GetSysTime"})", "'op' is not a text"},
+      {R"({"op": "Call", "name": "GetSysTime"})", "args"},
+      {R"({"op": "Call", "name": "GetSysTime", "args": {"a": 1}})", "not a list"},
+      {R"({"op": "Call", "name": "GetSysTime", "args": [{"dt": "not a date"}]})", "not a date"},
+      {R"({"op": "Call", "name": "GetSysTime", "args": [{"zz": 1}]})", "unknown value object"},
+      {R"({"op": "GetRecords", "name": "dspYzConfigure", "params": [{"name": "a"}]})", "type"},
+      {R"({"op": "GetRecords", "name": "x", "params": [{"name": "a", "type": "Nonsense", "value": 1}]})",
+       "Unknown parameter type"},
+      {R"({"op": "ApplyUpdates", "name": "x", "delta": {"version": 2}})", "unsupported version"},
+      {R"({"op": "Drop", "name": "x"})", "Unknown operation 'Drop'"},
+  };
+  for (const auto& k : cases) {
+    wire::Json reply = wire::Serve(*instance, wire::Json::parse(k.body));
+    ASSERT_TRUE(reply.contains("error")) << k.body << " -> " << reply.dump();
+    EXPECT_NE(reply["error"].get<std::string>().find(k.error), std::string::npos) << k.body << " -> " << reply.dump();
+  }
+  wire::Json ok = wire::Serve(*instance, wire::Json::parse(R"({"op": "Call", "name": "GetSysTime", "args": []})"));
+  EXPECT_EQ(ok["result"], "2024-05-06 09:30:15");
 }
 
 TEST(NetworkAddress, HostAndPort) {

@@ -38,9 +38,12 @@ done
 [ -s "$work/port" ] || { echo "yzserver did not start listening" >&2; exit 1; }
 port=$(cat "$work/port")
 
-export YZ_DATABASE="$work/ward.db" YZ_SITE_KEY_FILE="$work/site.key" YZ_SERVER_CA="$work/server.crt"
+# The module finds the key and the certificate through omra.ini, as a workstation does.
+export YZ_DATABASE="$work/ward.db"
+unset YZ_SITE_KEY_FILE YZ_SITE_KEY YZ_SERVER_CA
 status=0
-cmake -DYZHOST="$yzhost" -DLIB="$lib" -DDIR="$dir" -DSCRIPT="$script" "-DYZHOST_ARGS=--appserver;127.0.0.1:$port" \
+cmake -DYZHOST="$yzhost" -DLIB="$lib" -DDIR="$dir" -DSCRIPT="$script" \
+  "-DYZHOST_ARGS=--appserver;127.0.0.1:$port;--site-key-file;$work/site.key;--server-ca;$work/server.crt" \
   -P "$runner" || status=$?
 
 server_rc=0
