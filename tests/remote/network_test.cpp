@@ -24,7 +24,8 @@ namespace wire = remote::wire;
 class NetworkTest : public ServersTest {
  protected:
   static void SetUpTestSuite() {
-    server_ = new YzServerProcess;
+    // Connections left idle are closed by the server after a second.
+    server_ = new YzServerProcess(YZSERVER_EXE, {"--keep-alive", "1"});
     server_->Start();
   }
   static void TearDownTestSuite() {
@@ -193,6 +194,18 @@ TEST_F(NetworkTest, ALostConnectionIsAnErrorAndTheNextCallGetsThrough) {
       << error;
   EXPECT_EQ(c.Call("GetSysTime").ToString(), "2024-05-06 09:30:15");
   EXPECT_EQ(c.ConnectCount(), 1);
+}
+
+TEST_F(NetworkTest, AfterAnIdleWhileTheNextCallGetsThrough) {
+  // The server has closed the connection kept from the last call by then.
+  remote::Connection c(kConfigServer, "", Remote());
+  c.Call("GetSysTime");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  EXPECT_EQ(c.Call("GetSysTime").ToString(), "2024-05-06 09:30:15");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  VariantArray login{Variant("zhang"), Variant(""), Variant("1234"), Variant(""), Variant()};
+  remote::Connection user(kUserServer, "", Remote());
+  EXPECT_EQ(user.Call("UserLogin", login).ToString(), "00001");
 }
 
 TEST_F(NetworkTest, PendingChangesSurviveAServerRestart) {

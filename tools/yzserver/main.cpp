@@ -2,7 +2,7 @@
 //
 //   yzserver --cert server.crt --key server.key --site-key-file site.key
 //            [--listen 0.0.0.0:7411] [--database sqlite:/srv/ward.db] [--threads 16]
-//            [--session-idle 43200] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
+//            [--session-idle 43200] [--keep-alive 5] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
 //
 // Logs one line per call (workstation, user, address, call, outcome, time) on standard error.
 // SIGINT or SIGTERM stops it cleanly: no new request is taken, the calls in progress finish,
@@ -34,12 +34,14 @@ struct Options {
   std::string cert, key, siteKeyFile, database, portFile, clock;
   int threads = 16;
   int sessionIdle = 12 * 3600;
+  int keepAlive = 5;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "yzserver: " << problem << "\n"
             << "usage: yzserver --cert FILE --key FILE --site-key-file FILE [--listen HOST:PORT]\n"
             << "                [--database sqlite:FILE] [--threads N] [--session-idle SECONDS]\n"
+            << "                [--keep-alive SECONDS]\n"
             << "                [--port-file FILE] [--clock \"yyyy-mm-dd hh:nn:ss\" | workstation]\n";
   std::exit(2);
 }
@@ -70,6 +72,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (a == "--clock") o.clock = value();
     else if (a == "--threads") o.threads = number(1, 1024);
     else if (a == "--session-idle") o.sessionIdle = number(1, 30 * 86400);
+    else if (a == "--keep-alive") o.keepAlive = number(1, 3600);
     else Usage("unknown option " + a);
   }
   if (o.cert.empty() || o.key.empty()) Usage("--cert and --key are required (the server only speaks TLS)");
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server.set_tcp_nodelay(true);  // answers go out at once, not after the client's delayed ACK
   server.set_keep_alive_max_count(1000);
-  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_timeout(o.keepAlive);
   server.set_payload_max_length(256u << 20);
 
   auto caller = [](const httplib::Request& req) {
