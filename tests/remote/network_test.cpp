@@ -182,6 +182,21 @@ TEST_F(NetworkTest, AWorkstationWithoutTheSiteKeyIsRefused) {
   }
 }
 
+TEST_F(NetworkTest, AServerWhoseCertificateIsNotTrustedGetsNoCall) {
+  // The workstation trusts another certificate than the one the server shows: nothing is sent.
+  std::string other = server_->Path("other.crt");
+  std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                    "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                    server_->Path("other.key") + "' -out '" + other + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  remote::Network().caFile = other;
+  remote::Network().workstation = "impostor-check";
+  remote::Connection c(kConfigServer, "", Remote());
+  std::string error = Message([&] { c.Call("GetSysTime"); });
+  EXPECT_NE(error.find("the server's certificate is not trusted"), std::string::npos) << error;
+  EXPECT_EQ(server_->Log().find("ws=impostor-check"), std::string::npos);  // no request reached it
+}
+
 TEST_F(NetworkTest, ALostConnectionIsAnErrorAndTheNextCallGetsThrough) {
   remote::Network().callTimeoutSeconds = 2;
   remote::Connection c(kConfigServer, "", Remote());
