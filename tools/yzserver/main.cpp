@@ -4,6 +4,8 @@
 //            [--listen 0.0.0.0:7411] [--database sqlite:/srv/ward.db] [--threads 16]
 //            [--session-idle 43200] [--keep-alive 5] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
 //
+//   yzserver --print-schema sqlite|postgresql   (the schema and demo ward as SQL)
+//
 // Logs one line per call (workstation, user, address, call, outcome, time) on standard error.
 // SIGINT or SIGTERM stops it cleanly: no new request is taken, the calls in progress finish,
 // then the database is closed.
@@ -23,6 +25,7 @@
 #include "platform/base/error.h"
 #include "remote/network.h"
 #include "remote/wire.h"
+#include "servers/postgres.h"
 #include "tools/yzserver/service.h"
 
 namespace {
@@ -83,6 +86,14 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--print-schema") {
+    // The database's schema and demo ward as SQL, for a database made by hand.
+    std::string dialect = argv[2];
+    if (dialect == "sqlite") std::fputs(servers::SqliteWardScript().c_str(), stdout);
+    else if (dialect == "postgresql") std::fputs(servers::PostgresWardScript().c_str(), stdout);
+    else Usage("--print-schema takes sqlite or postgresql");
+    return 0;
+  }
   Options o = ParseOptions(argc, argv);
   std::string host;
   int port = 0;
