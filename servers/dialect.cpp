@@ -161,6 +161,8 @@ bool In(const std::vector<std::string>& list, const std::string& w) {
 
 class Emitter {
  public:
+  // base: the parameters before this part of the statement (PostgreSQL numbers them).
+  explicit Emitter(SqlTarget target, size_t base = 0) : target_(target), base_(base) {}
   std::vector<std::string> params;
 
   std::string Emit(std::vector<Node> seq) {
@@ -287,7 +289,7 @@ class Emitter {
         Refuse("outer join operator '*=' naming an unknown table alias");
       std::vector<Node> eq = cond;
       eq[opAt].text = "=";
-      Emitter sub;
+      Emitter sub(target_, base_ + params.size());
       std::string condText;
       for (size_t i = 0; i < eq.size(); ++i) condText += sub.EmitNode(eq, i);
       inner->inner = true;
@@ -324,7 +326,7 @@ class Emitter {
   }
 
   std::string EmitGroup(const Node& g) {
-    Emitter sub;
+    Emitter sub(target_, base_ + params.size());
     std::string inner = sub.Emit(g.items);
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     return "(" + inner + ")";
@@ -344,7 +346,7 @@ class Emitter {
         return "\"" + text::ReplaceAll(n.text, "\"", "\"\"") + "\"";
       case Tk::Param:
         params.push_back(n.text);
-        return "?";
+        return target_ == SqlTarget::Postgres ? "$" + std::to_string(base_ + params.size()) : "?";
       case Tk::Group:
         return EmitGroup(n);
       case Tk::Op: {
@@ -385,6 +387,8 @@ class Emitter {
       bool tableName = p != std::string::npos && (IsWord(seq[p], "into") || IsWord(seq[p], "table"));
       call = !tableName;
     }
+    // SQLite's LIKE ignores the case of ASCII letters, which the searches rely on.
+    if (target_ == SqlTarget::Postgres && w == "like") return "ilike";
     if (!call || In(kKeywords, w)) return n.text;
     size_t p = PrevSolid(seq, i);
     if (p != std::string::npos && (IsWord(seq[p], "into") || IsWord(seq[p], "table") || seq[p].kind == Tk::Dot))
@@ -397,8 +401,13 @@ class Emitter {
     }
     if (w == "isnull") {
       i = next;
-      return "ifnull" + EmitGroup(g);
+      return (target_ == SqlTarget::Postgres ? "coalesce" : "ifnull") + EmitGroup(g);
     }
+    if (target_ == SqlTarget::Postgres && w == "ifnull") {
+      i = next;
+      return "coalesce" + EmitGroup(g);
+    }
+    if (target_ == SqlTarget::Postgres && w == "julianday") Refuse("function julianday (PostgreSQL)");
     if (w == "len") {
       i = next;
       return "length" + EmitGroup(g);
@@ -414,6 +423,9 @@ class Emitter {
     if (In(kSameFunctions, w)) return n.text;
     Refuse("function " + n.text);
   }
+
+  SqlTarget target_;
+  size_t base_;
 
   // convert(type[(n)], expr[, style])
   std::string EmitConvert(const Node& g) {
@@ -431,7 +443,7 @@ class Emitter {
     }
     std::string style;
     if (args.size() == 3) style = Trimmed(args[2]);
-    Emitter sub;
+    Emitter sub(target_, base_ + params.size());
     std::string expr = sub.EmitSeq(args[1]);
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     if (type == "varchar" || type == "char" || type == "nvarchar" || type == "nchar") {
@@ -463,8 +475,8 @@ const std::vector<std::string>& DatabaseFunctions() {
   return names;
 }
 
-TranslatedSql TranslateSql(std::string_view textIn) {
-  Emitter e;
+TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target) {
+  Emitter e(target);
   TranslatedSql out;
   std::vector<Node> top = Parse(textIn);
   for (const auto& n : top)

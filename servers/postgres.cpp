@@ -116,9 +116,44 @@ std::string SqliteWardScript() {
   return out;
 }
 
+namespace {
+
+// The helper functions the translated statements call (dialect.h), as the embedded servers
+// define them for SQLite: the server's clock (the setting yz.now, else the database's clock),
+// date-times and their texts in the module's styles, a value as text, and the rule tables'
+// dbo functions (an empty text: no objection).
+const char* kHelperFunctions = R"sql(
+create or replace function yz_getdate() returns timestamp(3) language sql stable as
+  $$ select coalesce(nullif(current_setting('yz.now', true), ''), localtimestamp(3)::text)::timestamp(3) $$;
+create or replace function yz_dt(v timestamp) returns timestamp(3) language sql immutable as $$ select v $$;
+create or replace function yz_dt(v text) returns timestamp(3) language sql immutable as
+  $$ select nullif(trim(v), '')::timestamp(3) $$;
+create or replace function yz_dt121(v timestamp) returns text language sql immutable as
+  $$ select to_char(v, 'YYYY-MM-DD HH24:MI:SS.MS') $$;
+create or replace function yz_dt121(v text) returns text language sql immutable as $$ select yz_dt121(yz_dt(v)) $$;
+create or replace function yz_dt120(v timestamp) returns text language sql immutable as
+  $$ select to_char(v, 'YYYY-MM-DD HH24:MI:SS') $$;
+create or replace function yz_dt120(v text) returns text language sql immutable as $$ select yz_dt120(yz_dt(v)) $$;
+create or replace function yz_text(v numeric) returns text language sql immutable as $$ select trim_scale(v)::text $$;
+create or replace function yz_text(v text) returns text language sql immutable as $$ select v $$;
+create or replace function yz_text(v timestamp) returns text language sql immutable as
+  $$ select case when extract(milliseconds from v) = floor(extract(second from v)) * 1000
+                 then to_char(v, 'YYYY-MM-DD HH24:MI:SS') else to_char(v, 'YYYY-MM-DD HH24:MI:SS.MS') end $$;
+create or replace function dbo_get_yz_limit(code text, serial text) returns text language sql stable as
+  $$ select coalesce((select limit_info from yz_limit_rule r where r.order_code = code and r.serial = serial
+                      limit 1), '') $$;
+create or replace function dbo_get_yz_addinform(code text, serial text) returns text language sql stable as
+  $$ select coalesce((select inform from yz_addinform r where r.order_code = code and r.serial = serial
+                      limit 1), '') $$;
+create or replace function dbo_get_yz_stop_limit(no integer) returns text language sql stable as
+  $$ select coalesce((select limit_info from yz_stop_limit r where r.act_order_no = no limit 1), '') $$;
+)sql";
+
+}  // namespace
+
 std::string PostgresWardScript() {
   return "-- The reference servers' schema and demo ward for PostgreSQL.\nbegin;\n" + ToPostgres(SqliteWardScript()) +
-         "\ncommit;\n";
+         kHelperFunctions + "commit;\n";
 }
 
 }  // namespace yz::servers

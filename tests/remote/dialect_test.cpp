@@ -91,3 +91,34 @@ TEST(PostgresScript, TurnsTheSqliteWordsAndLeavesTextsAlone) {
 
 }  // namespace
 }  // namespace yz::test
+
+namespace yz::servers {
+namespace {
+
+TEST(Dialect, PostgresTargetNumbersParametersAndKeepsSqlitesMeanings) {
+  struct Case {
+    const char* text;
+    const char* postgres;  // empty: refused
+  } cases[] = {
+      {"select a from t where b like :k and c = :k", "select a from t where b ilike $1 and c = $2"},
+      {"select isnull(a, :x), ifnull(b, 0) from t where c in (select d from u where e = :y) and f = :z",
+       "select coalesce(a, $1), coalesce(b, 0) from t where c in (select d from u where e = $2) and f = $3"},
+      {"select top 5 convert(varchar(10), d, 23) from t where n = :n",
+       "select substr(substr(yz_dt121(d),1,10),1,10) from t where n = $1 limit 5"},
+      {"select julianday(d) from t", ""},
+  };
+  for (const auto& k : cases) {
+    if (!*k.postgres) {
+      EXPECT_THROW(TranslateSql(k.text, SqlTarget::Postgres), Error) << k.text;
+      continue;
+    }
+    TranslatedSql t = TranslateSql(k.text, SqlTarget::Postgres);
+    EXPECT_EQ(t.sql, k.postgres) << k.text;
+    TranslatedSql s = TranslateSql(k.text);
+    EXPECT_EQ(t.params, s.params) << k.text;  // the same parameters, in the same order
+    EXPECT_EQ(s.sql.find('$'), std::string::npos) << s.sql;
+  }
+}
+
+}  // namespace
+}  // namespace yz::servers

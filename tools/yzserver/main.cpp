@@ -5,6 +5,7 @@
 //            [--session-idle 43200] [--keep-alive 5] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
 //
 //   yzserver --print-schema sqlite|postgresql   (the schema and demo ward as SQL)
+//   yzserver --translate sqlite|postgresql      (a statement of the module's dialect, translated)
 //
 // Logs one line per call (workstation, user, address, call, outcome, time) on standard error.
 // SIGINT or SIGTERM stops it cleanly: no new request is taken, the calls in progress finish,
@@ -25,6 +26,7 @@
 #include "platform/base/error.h"
 #include "remote/network.h"
 #include "remote/wire.h"
+#include "servers/dialect.h"
 #include "servers/postgres.h"
 #include "tools/yzserver/service.h"
 
@@ -92,6 +94,22 @@ int main(int argc, char** argv) {
     if (dialect == "sqlite") std::fputs(servers::SqliteWardScript().c_str(), stdout);
     else if (dialect == "postgresql") std::fputs(servers::PostgresWardScript().c_str(), stdout);
     else Usage("--print-schema takes sqlite or postgresql");
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--translate") {
+    // A statement of the module's dialect from standard input, as the servers would run it:
+    // the number of its parameters on the first line, then the statement.
+    std::string dialect = argv[2], text, line;
+    if (dialect != "sqlite" && dialect != "postgresql") Usage("--translate takes sqlite or postgresql");
+    while (std::getline(std::cin, line)) text += line + "\n";
+    try {
+      servers::TranslatedSql t = servers::TranslateSql(
+          text, dialect == "postgresql" ? servers::SqlTarget::Postgres : servers::SqlTarget::Sqlite);
+      std::printf("%zu\n%s\n", t.params.size(), t.sql.c_str());
+    } catch (const std::exception& e) {
+      std::cerr << "yzserver: " << e.what() << "\n";
+      return 1;
+    }
     return 0;
   }
   Options o = ParseOptions(argc, argv);
