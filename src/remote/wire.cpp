@@ -1,5 +1,8 @@
 #include "remote/wire.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/base/error.h"
 #include "platform/data/packet_json.h"
 #include "remote/transport.h"
@@ -106,7 +109,17 @@ Json GetRecordsRequest(const std::string& provider, const data::Params& params, 
 }
 
 Json ApplyUpdatesRequest(const std::string& provider, const data::DataPacket& delta, int maxErrors) {
-  return Json{{"op", "ApplyUpdates"}, {"name", provider}, {"delta", data::PacketToJson(delta)}, {"maxErrors", maxErrors}};
+  Json request{{"op", "ApplyUpdates"}, {"name", provider}, {"delta", data::PacketToJson(delta)}, {"maxErrors", maxErrors}};
+  // FNV-1a over the request: the same change packet sent again has the same digest.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : request.dump(-1, ' ', false, Json::error_handler_t::replace)) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  request["digest"] = digest;
+  return request;
 }
 
 Json ExecuteRequest(const std::string& provider, const data::Params& params, const std::string& commandText) {

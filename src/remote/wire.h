@@ -40,6 +40,8 @@ data::ApplyResult ApplyResultFromJson(const Json& j);
 // Call requests, one per AppServer operation and for a method call ("op" names it).
 Json GetParamsRequest(const std::string& provider);
 Json GetRecordsRequest(const std::string& provider, const data::Params& params, const std::string& commandText);
+// An apply carries the digest of its content ("digest"): a save sent again after its answer was
+// lost gets the first answer again instead of being applied twice.
 Json ApplyUpdatesRequest(const std::string& provider, const data::DataPacket& delta, int maxErrors);
 Json ExecuteRequest(const std::string& provider, const data::Params& params, const std::string& commandText);
 Json CallRequest(const std::string& method, const VariantArray& args);

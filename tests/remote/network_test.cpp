@@ -211,6 +211,41 @@ TEST_F(NetworkTest, ALostConnectionIsAnErrorAndTheNextCallGetsThrough) {
   EXPECT_EQ(c.ConnectCount(), 1);
 }
 
+TEST_F(NetworkTest, ASaveWhoseAnswerWasLostIsNotAppliedTwice) {
+  // The server hangs while the save is on its way; the workstation gives up waiting and keeps
+  // its changes; the server then applies the save, and its answer is lost. The user saves again.
+  remote::Network().callTimeoutSeconds = 2;
+  remote::Connection orders(kOrderServer, "", Remote());
+  auto cds = Orders(orders, "000100400");
+  ASSERT_TRUE(cds->Locate("act_order_no", Variant(941)));
+  cds->Edit();
+  cds->FieldByName("charge_amount").SetAsFloat(9);
+  cds->Post();
+  cds->Append();
+  cds->FieldByName("act_order_no").SetAsInteger(7000001);
+  cds->FieldByName("patient_id").SetAsString("000100400");
+  cds->FieldByName("admiss_times").SetAsInteger(1);
+  cds->Post();
+
+  kill(server_->Pid(), SIGSTOP);
+  std::string error = Message([&] { cds->ApplyUpdates(0); });
+  kill(server_->Pid(), SIGCONT);
+  EXPECT_NE(error.find("the connection was lost"), std::string::npos) << error;
+  EXPECT_EQ(cds->ChangeCount(), 2);
+
+  std::vector<std::string> refused;
+  cds->OnReconcileError = [&](data::DataSet&, const std::string& e, data::UpdateKind) {
+    refused.push_back(e);
+    return data::ReconcileAction::Skip;
+  };
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);  // neither "changed by another user" nor a duplicate key
+  EXPECT_TRUE(refused.empty()) << refused[0];
+  EXPECT_EQ(cds->ChangeCount(), 0);
+  EXPECT_EQ(Charge(941), "9");
+  EXPECT_EQ(Charge(7000001), "");  // the new order is there (its amount null), once: its key holds one row
+  EXPECT_NE(server_->Log().find("answered again (sent before)"), std::string::npos);
+}
+
 TEST_F(NetworkTest, AfterAnIdleWhileTheNextCallGetsThrough) {
   // The server has closed the connection kept from the last call by then.
   remote::Connection c(kConfigServer, "", Remote());

@@ -14,6 +14,8 @@ namespace {
 
 using Json = nlohmann::json;
 constexpr size_t kMaxSessions = 20000;
+constexpr size_t kAnswersKept = 5000;
+constexpr auto kAnswerKeep = std::chrono::minutes(30);
 
 // Compares without stopping at the first difference, so the time taken tells nothing of the key.
 bool SameKey(const std::string& given, const std::string& key) {
@@ -171,10 +173,32 @@ Answer Service::Call(const Caller& caller, const std::string& body) {
     Log(caller, what, "unknown session", watch.Ms());
     return {remote::wire::kUnknownSession, Json{{"error", "The server does not know this session"}}};
   }
-  it->second.used = std::chrono::steady_clock::now();
+  auto now = std::chrono::steady_clock::now();
+  it->second.used = now;
   TakeClock(caller);
+  std::string digest;
+  if (auto d = request.find("digest"); d != request.end() && d->is_string())
+    digest = caller.workstation + "\n" + it->second.progId + "\n" + d->get<std::string>();
+  if (!digest.empty()) {
+    while (!answerOrder_.empty() &&
+           (answers_.size() > kAnswersKept || now - answers_[answerOrder_.front()].at > kAnswerKeep)) {
+      answers_.erase(answerOrder_.front());
+      answerOrder_.pop_front();
+    }
+    if (auto known = answers_.find(digest); known != answers_.end()) {
+      Log(caller, LogSafe(it->second.progId) + " " + what, "answered again (sent before)", watch.Ms());
+      return {200, known->second.reply};
+    }
+  }
   Json reply = remote::wire::Serve(*it->second.instance, request);
   auto err = reply.find("error");
+  // Only an apply without a refused row: applied whole, it cannot rightly be applied again (its
+  // original values no longer match, its new keys exist, its deleted rows are gone), while a
+  // refused row sent again may go in now.
+  if (!digest.empty() && err == reply.end() && reply.contains("apply") && reply["apply"].value("errorCount", 1) == 0) {
+    answers_[digest] = {reply, now};
+    answerOrder_.push_back(digest);
+  }
   Log(caller, LogSafe(it->second.progId) + " " + what,
       err == reply.end() ? "ok" : "error: " + err->get<std::string>(), watch.Ms());
   return {200, std::move(reply)};

@@ -2,6 +2,7 @@
 // connection of a workstation, and the checks every request passes.
 #pragma once
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,15 @@ class Service {
   std::mutex mutex_;
   std::shared_ptr<remote::Transport> transport_;
   std::map<std::string, Session> sessions_;
+  // The answers of recent applies that went in whole, by workstation and digest: a save sent
+  // again after its answer was lost on the way (the connection broke after the commit) is
+  // answered again, not applied twice. Kept for kAnswerKeep, at most kAnswersKept of them.
+  struct Remembered {
+    nlohmann::json reply;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::map<std::string, Remembered> answers_;
+  std::deque<std::string> answerOrder_;
   bool closed_ = false;
   ManualClock* followClock_ = nullptr;
 };
