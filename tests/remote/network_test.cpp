@@ -61,6 +61,24 @@ class NetworkTest : public ServersTest {
     return cds;
   }
 
+  // A change of an order's amount in the set, posted; false when the set has no such order.
+  static bool SetCharge(data::ClientDataSet& cds, int order, double amount) {
+    if (!cds.Locate("act_order_no", Variant(order))) return false;
+    cds.Edit();
+    cds.FieldByName("charge_amount").SetAsFloat(amount);
+    cds.Post();
+    return true;
+  }
+
+  // A new order of a stay's first admission, posted.
+  static void AddOrder(data::ClientDataSet& cds, int order, const char* patient) {
+    cds.Append();
+    cds.FieldByName("act_order_no").SetAsInteger(order);
+    cds.FieldByName("patient_id").SetAsString(patient);
+    cds.FieldByName("admiss_times").SetAsInteger(1);
+    cds.Post();
+  }
+
   static std::string Charge(int order) {
     remote::Connection c(kTagServer, "", Remote());
     data::DataPacket p = c.GetRecords("DSP_dict", data::Params(),
@@ -139,13 +157,8 @@ TEST_F(NetworkTest, TheSecondWorkstationsChangeOfTheSameOrderIsRejected) {
   remote::Connection nurse(kOrderServer, "", Remote());
   auto first = Orders(doctor, "000100100");
   auto second = Orders(nurse, "000100100");
-  for (auto* cds : {first.get(), second.get()}) ASSERT_TRUE(cds->Locate("act_order_no", Variant(907)));
-  first->Edit();
-  first->FieldByName("charge_amount").SetAsFloat(3);
-  first->Post();
-  second->Edit();
-  second->FieldByName("charge_amount").SetAsFloat(4);
-  second->Post();
+  ASSERT_TRUE(SetCharge(*first, 907, 3));
+  ASSERT_TRUE(SetCharge(*second, 907, 4));
 
   EXPECT_EQ(first->ApplyUpdates(0), 0);
   std::string rejected;
@@ -217,15 +230,8 @@ TEST_F(NetworkTest, ASaveWhoseAnswerWasLostIsNotAppliedTwice) {
   remote::Network().callTimeoutSeconds = 2;
   remote::Connection orders(kOrderServer, "", Remote());
   auto cds = Orders(orders, "000100400");
-  ASSERT_TRUE(cds->Locate("act_order_no", Variant(941)));
-  cds->Edit();
-  cds->FieldByName("charge_amount").SetAsFloat(9);
-  cds->Post();
-  cds->Append();
-  cds->FieldByName("act_order_no").SetAsInteger(7000001);
-  cds->FieldByName("patient_id").SetAsString("000100400");
-  cds->FieldByName("admiss_times").SetAsInteger(1);
-  cds->Post();
+  ASSERT_TRUE(SetCharge(*cds, 941, 9));
+  AddOrder(*cds, 7000001, "000100400");
 
   kill(server_->Pid(), SIGSTOP);
   std::string error = Message([&] { cds->ApplyUpdates(0); });
@@ -261,10 +267,7 @@ TEST_F(NetworkTest, AfterAnIdleWhileTheNextCallGetsThrough) {
 TEST_F(NetworkTest, PendingChangesSurviveAServerRestart) {
   remote::Connection orders(kOrderServer, "", Remote());
   auto cds = Orders(orders, "000100100");
-  ASSERT_TRUE(cds->Locate("act_order_no", Variant(906)));
-  cds->Edit();
-  cds->FieldByName("charge_amount").SetAsFloat(6.5);
-  cds->Post();
+  ASSERT_TRUE(SetCharge(*cds, 906, 6.5));
 
   EXPECT_EQ(server_->Stop(), 0);
   std::string error = Message([&] { cds->ApplyUpdates(0); });
@@ -284,14 +287,7 @@ TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
   constexpr int kOrders = 3000, kFirst = 8000000;
   remote::Connection orders(kOrderServer, "", Remote());
   auto cds = Orders(orders, "000100500");
-  for (int i = 0; i < kOrders; ++i) {
-    cds->Append();
-    cds->FieldByName("act_order_no").SetAsInteger(kFirst + i);
-    cds->FieldByName("patient_id").SetAsString("000100500");
-    cds->FieldByName("admiss_times").SetAsInteger(1);
-    cds->FieldByName("charge_amount").SetAsFloat(1);
-    cds->Post();
-  }
+  for (int i = 0; i < kOrders; ++i) AddOrder(*cds, kFirst + i, "000100500");
   auto saved = [] {
     remote::Connection c(kTagServer, "", Remote());
     return c.GetRecords("DSP_dict", data::Params(),
