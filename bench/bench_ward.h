@@ -23,6 +23,9 @@ inline std::string Letters(uint64_t& seed, int count) {
   return s;
 }
 
+// Adds the benchmarks' drugs to a demo database (see above).
+inline void AddBenchDrugs(servers::Database& db, int dictionaryRows);
+
 // The ward of the last call is answered again when it is still the open in-memory database
 // and has the same dictionary size (building 100,000 drugs takes a while).
 inline std::shared_ptr<servers::Database> BenchWard(int dictionaryRows = 0) {
@@ -32,7 +35,14 @@ inline std::shared_ptr<servers::Database> BenchWard(int dictionaryRows = 0) {
   if (last && lastRows == dictionaryRows && servers::DatabaseAt(":memory:") == last) return last;
   servers::CloseDatabases();
   auto db = servers::DatabaseAt(":memory:");
-  db->ExecScript("begin");
+  AddBenchDrugs(*db, dictionaryRows);
+  last = db;
+  lastRows = dictionaryRows;
+  return db;
+}
+
+inline void AddBenchDrugs(servers::Database& db, int dictionaryRows) {
+  db.ExecScript("begin");
   const char* insertDrug =
       "insert into yp_dict (charge_code, serial, name, drug_spec, py_code, d_code, order_type, mini_unit,"
       " drug_flag, expensive, yp_order_class, limit_amount) values (?1, '01', ?2, '10mg', ?3, ?4, 'c', '片',"
@@ -40,23 +50,20 @@ inline std::shared_ptr<servers::Database> BenchWard(int dictionaryRows = 0) {
   for (int i = 0; i < 60; ++i) {
     std::string code = "B";
     code += std::to_string(1000 + i);
-    db->Exec(insertDrug, {Variant(code), Variant("测试药品" + std::to_string(i)), Variant("BENCH" + std::to_string(i)),
+    db.Exec(insertDrug, {Variant(code), Variant("测试药品" + std::to_string(i)), Variant("BENCH" + std::to_string(i)),
                           Variant("BENCH" + std::to_string(i))});
-    db->Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
+    db.Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
   }
   uint64_t seed = 20240506;
-  int have = static_cast<int>(db->Scalar("select count(*) from yp_dict").ToInt());
+  int have = static_cast<int>(db.Scalar("select count(*) from yp_dict").ToInt());
   for (int i = have; i < dictionaryRows; ++i) {
     std::string code = "G";
     code += std::to_string(100000 + i);
     std::string py = Letters(seed, 3 + static_cast<int>(seed >> 60) % 4);
-    db->Exec(insertDrug, {Variant(code), Variant("药品" + py), Variant(py), Variant(Letters(seed, 4))});
-    db->Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
+    db.Exec(insertDrug, {Variant(code), Variant("药品" + py), Variant(py), Variant(Letters(seed, 4))});
+    db.Exec("insert into yp_stock values ('1011', ?1, '01', 100)", {Variant(code)});
   }
-  db->ExecScript("commit");
-  last = db;
-  lastRows = dictionaryRows;
-  return db;
+  db.ExecScript("commit");
 }
 
 }  // namespace yz::bench

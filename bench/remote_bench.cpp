@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "../tests/remote/yzserver_process.h"
 #include "bench_ward.h"
 #include "ratios.h"
 
@@ -19,6 +20,7 @@
 #include "platform/data/params.h"
 #include "remote/callrecord.h"
 #include "remote/connection.h"
+#include "remote/network.h"
 #include "servers/database.h"
 #include "servers/dialect.h"
 #include "servers/servers.h"
@@ -41,9 +43,30 @@ data::Params ListParams(remote::Connection& c) {
   return p;
 }
 
-void BM_Tag118Lookup_Connection(benchmark::State& state) {
-  auto db = Ward(static_cast<int>(state.range(0)));
-  remote::Connection c("jx_mts_tagsql.jx_mts_tag_sql", "", "sqlite::memory:");
+// A yzserver on the loopback address over a file holding the benchmarks' ward with a
+// dictionary of 1,000 drugs; started at first use, stopped at exit. The benchmark process
+// keeps the file open too, to clear rows between runs.
+struct NetworkWard {
+  test::YzServerProcess server;
+  std::shared_ptr<servers::Database> db;
+  NetworkWard() {
+    servers::InstallEmbeddedServers();
+    db = std::make_shared<servers::Database>(server.Path("ward.db"));
+    bench::AddBenchDrugs(*db, 1000);
+    server.Start();
+    remote::Network().siteKey = test::YzServerProcess::kSiteKey;
+    remote::Network().caFile = server.Path("server.crt");
+  }
+};
+
+NetworkWard& Network() {
+  static NetworkWard ward;
+  return ward;
+}
+
+// A lookup through tag 118 (20 rows) on the servers a computer name reaches.
+void Lookup(benchmark::State& state, const std::string& computer) {
+  remote::Connection c("jx_mts_tagsql.jx_mts_tag_sql", "", computer);
   VariantArray tag{Variant(118)};
   std::string sql = c.Call("NewSetsql", tag).ToString();
   data::Params p = ListParams(c);
@@ -56,6 +79,13 @@ void BM_Tag118Lookup_Connection(benchmark::State& state) {
     benchmark::DoNotOptimize(rows);
   }
 }
+
+void BM_Tag118Lookup_Connection(benchmark::State& state) {
+  auto db = Ward(static_cast<int>(state.range(0)));
+  Lookup(state, "sqlite::memory:");
+}
+
+void BM_Tag118Lookup_Network(benchmark::State& state) { Lookup(state, Network().server.Address()); }
 
 void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   auto db = Ward(static_cast<int>(state.range(0)));
@@ -99,17 +129,18 @@ void AppendOrder(data::ClientDataSet& cds, int i) {
   cds["start_time"].SetValue(Variant(kStart));
 }
 
-void BM_ApplyOrders_ClientDataSet(benchmark::State& state) {
-  auto db = Ward();
+// A save of new orders as the entry window makes it, on the servers a computer name reaches
+// (db: their database, to clear the rows of the previous run).
+void ApplyOrders(benchmark::State& state, servers::Database& db, const std::string& computer) {
   int rows = static_cast<int>(state.range(0));
-  remote::Connection c("qz_DataCom.qz_YzData", "", "sqlite::memory:");
+  remote::Connection c("qz_DataCom.qz_YzData", "", computer);
   data::ClientDataSet cds("cdsActOrder");
   cds.SetRemoteServer(&c);
   cds.SetProviderName("dspInputOrder");
   cds.GetParams() = PatientParams();
   for (auto _ : state) {
     state.PauseTiming();
-    db->Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
+    db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
     remote::ClearCallRecord();
     cds.Close();
     cds.Open();
@@ -125,6 +156,17 @@ void BM_ApplyOrders_ClientDataSet(benchmark::State& state) {
     }
     if (cds.ChangeCount() != 0) state.SkipWithError("rows were left in the change log");
   }
+}
+
+void BM_ApplyOrders_ClientDataSet(benchmark::State& state) { ApplyOrders(state, *Ward(), "sqlite::memory:"); }
+
+void BM_ApplyOrders_Network(benchmark::State& state) {
+  ApplyOrders(state, *Network().db, Network().server.Address());
+}
+
+// The embedded servers over the same file as the yzserver (each save synced to disk).
+void BM_ApplyOrders_EmbeddedFile(benchmark::State& state) {
+  ApplyOrders(state, *Network().db, "sqlite:" + Network().server.Path("ward.db"));
 }
 
 // The same rows as the client data set sends them (every column of the provider's table, the
@@ -178,8 +220,16 @@ BENCHMARK(BM_Tag118Lookup_Connection)->Apply(Sizes)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_Tag118Lookup_Sqlite)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyOrders_ClientDataSet)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOrders_SqliteInsert)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Through a yzserver on loopback, next to the same calls on the embedded servers, in memory
+// and over the yzserver's own file (wall-clock).
+BENCHMARK(BM_Tag118Lookup_Network)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyOrders_Network)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 YZ_BENCH_MAIN({"BM_Tag118Lookup_Connection", "BM_Tag118Lookup_Sqlite"},
-              {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"})
+              {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"},
+              {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_Connection", true},
+              {"BM_ApplyOrders_Network", "BM_ApplyOrders_ClientDataSet", true},
+              {"BM_ApplyOrders_Network", "BM_ApplyOrders_EmbeddedFile", true})

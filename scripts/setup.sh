@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev
+  libcpp-httplib-dev libssl-dev openssl
+  postgresql sqlite3
   libcairo2-dev libpango1.0-dev fonts-noto-cjk
   libcups2-dev libxlsxwriter-dev
 )

@@ -175,6 +175,8 @@ bool In(const std::vector<std::string>& list, const std::string& w) {
 
 class Emitter {
  public:
+  // base: the parameters before this part of the statement (PostgreSQL numbers them).
+  explicit Emitter(SqlTarget target, size_t base = 0) : target_(target), base_(base) {}
   std::vector<std::string> params;
 
   std::string Emit(std::vector<Node> seq) {
@@ -358,7 +360,7 @@ class Emitter {
   }
 
   std::string EmitGroup(Node& g) {
-    Emitter sub;
+    Emitter sub(target_, base_ + params.size());
     std::string inner = sub.Emit(std::move(g.items));
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     return "(" + inner + ")";
@@ -378,7 +380,7 @@ class Emitter {
         return "\"" + text::ReplaceAll(n.text, "\"", "\"\"") + "\"";
       case Tk::Param:
         params.push_back(n.text);
-        return "?";
+        return target_ == SqlTarget::Postgres ? "$" + std::to_string(base_ + params.size()) : "?";
       case Tk::Group:
         return EmitGroup(n);
       case Tk::Op: {
@@ -419,6 +421,8 @@ class Emitter {
       bool tableName = p != std::string::npos && (IsWord(seq[p], "into") || IsWord(seq[p], "table"));
       call = !tableName;
     }
+    // SQLite's LIKE ignores the case of ASCII letters, which the searches rely on.
+    if (target_ == SqlTarget::Postgres && w == "like") return "ilike";
     if (!call || In(kKeywords, w)) return n.text;
     size_t p = PrevSolid(seq, i);
     if (p != std::string::npos && (IsWord(seq[p], "into") || IsWord(seq[p], "table") || seq[p].kind == Tk::Dot))
@@ -431,8 +435,13 @@ class Emitter {
     }
     if (w == "isnull") {
       i = next;
-      return "ifnull" + EmitGroup(g);
+      return (target_ == SqlTarget::Postgres ? "coalesce" : "ifnull") + EmitGroup(g);
     }
+    if (target_ == SqlTarget::Postgres && w == "ifnull") {
+      i = next;
+      return "coalesce" + EmitGroup(g);
+    }
+    if (target_ == SqlTarget::Postgres && w == "julianday") Refuse("function julianday (PostgreSQL)");
     if (w == "len") {
       i = next;
       return "length" + EmitGroup(g);
@@ -448,6 +457,9 @@ class Emitter {
     if (In(kSameFunctions, w)) return n.text;
     Refuse("function " + n.text);
   }
+
+  SqlTarget target_;
+  size_t base_;
 
   // convert(type[(n)], expr[, style])
   std::string EmitConvert(Node& g) {
@@ -465,7 +477,7 @@ class Emitter {
     }
     std::string style;
     if (args.size() == 3) style = Trimmed(args[2]);
-    Emitter sub;
+    Emitter sub(target_, base_ + params.size());
     std::string expr = sub.EmitSeq(std::move(args[1]));
     params.insert(params.end(), sub.params.begin(), sub.params.end());
     if (type == "varchar" || type == "char" || type == "nvarchar" || type == "nchar") {
@@ -497,8 +509,8 @@ const std::vector<std::string>& DatabaseFunctions() {
   return names;
 }
 
-TranslatedSql TranslateSql(std::string_view textIn) {
-  Emitter e;
+TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target) {
+  Emitter e(target);
   TranslatedSql out;
   std::vector<Node> top = Parse(textIn);
   for (const auto& n : top)

@@ -1,5 +1,5 @@
-// Turns SQL text written in the module's database dialect into SQLite text. Anything the
-// translator does not know is refused with an error naming the construct.
+// Turns SQL text written in the module's database dialect into SQLite text (or PostgreSQL
+// text). Anything the translator does not know is refused with an error naming the construct.
 #pragma once
 #include <string>
 #include <string_view>
@@ -10,13 +10,19 @@
 namespace yz::servers {
 
 struct TranslatedSql {
-  std::string sql;                  // SQLite text; parameters as '?', in order
+  std::string sql;                  // SQLite text, parameters as '?' in order ($1, $2 ... for PostgreSQL)
   std::vector<std::string> params;  // name of each ':name' parameter, in order (names may repeat)
   bool limited = false;             // the statement itself limits its rows (top n, limit)
 };
 
+// The database the text is translated for. SQLite is the embedded servers'; PostgreSQL's
+// text has $n parameters, coalesce for isnull/ifnull and ilike for like (SQLite's LIKE ignores
+// case), and calls the same yz_ and dbo_ helper functions, which its schema script defines
+// (postgres.h).
+enum class SqlTarget { Sqlite, Postgres };
+
 // Throws yz::Error "SQL construct not supported: <construct>" for unknown constructs.
-TranslatedSql TranslateSql(std::string_view text);
+TranslatedSql TranslateSql(std::string_view text, SqlTarget target = SqlTarget::Sqlite);
 // The same, remembered for texts translated before: the servers translate the same few texts
 // on every request. The answer stays valid until the next call.
 const TranslatedSql& TranslateSqlOnce(const std::string& text);

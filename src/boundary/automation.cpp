@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "platform/ui/menus.h"
 #include "remote/callrecord.h"
 #include "remote/catalogue.h"
+#include "remote/network.h"
 #include "remote/transport.h"
 #include "servers/database.h"
 #include "servers/servers.h"
@@ -319,6 +321,12 @@ servers::Database& ReferenceDatabase() {
   std::string appserver = Session().settings.appserver;
   if (appserver.empty()) appserver = os::ProfileFile(SettingsPath()).ReadString("server", "appserver", "");
   std::string location = remote::EmbeddedLocation(appserver);
+  // Servers reached through a yzserver on this machine: its database file, when $YZ_DATABASE
+  // names it (scenarios run through a yzserver, docs/scripting.md).
+  std::string host;
+  int port = 0;
+  const char* shared = std::getenv("YZ_DATABASE");
+  if (location.empty() && remote::ParseHostPort(appserver, &host, &port) && shared && *shared) location = shared;
   if (location.empty()) throw Error("The servers at '" + appserver + "' are not embedded: no database to reach");
   return *servers::DatabaseAt(location);
 }

@@ -10,6 +10,7 @@
 #include "platform/base/variant.h"
 #include "platform/os/profile.h"
 #include "platform/ui/forms.h"
+#include "remote/network.h"
 #include "servers/servers.h"
 
 namespace yz {
@@ -57,6 +58,22 @@ void AddModuleWindow(ui::Form* f) {
   g_windows.push_back(f);
 }
 
+// A workstation whose servers are a yzserver (appserver "host:port") proves it is trusted with
+// the site key in the file `[server] site_key_file` names, and trusts the server's certificate
+// when it is signed by `[server] server_ca` (else by the system's store). The server logs each
+// call with the user.
+static void ApplyNetworkSettings(const os::ProfileFile& ini, const std::string& appserver, const std::string& userCode) {
+  remote::NetworkSettings& net = remote::Network();
+  net.user = userCode;
+  std::string host;
+  int port = 0;
+  if (!remote::ParseHostPort(appserver, &host, &port)) return;
+  std::string keyFile = text::Trim(ini.ReadString("server", "site_key_file", ""));
+  if (!keyFile.empty()) net.siteKey = remote::ReadSiteKeyFile(keyFile);
+  std::string ca = text::Trim(ini.ReadString("server", "server_ca", ""));
+  if (!ca.empty()) net.caFile = ca;
+}
+
 void InitSession(const std::string& patientId, const std::string& admissTimes, const std::string& userCode) {
   auto& s = Session();
   // The admission number goes into SQL text unquoted: only a whole number may pass.
@@ -68,6 +85,7 @@ void InitSession(const std::string& patientId, const std::string& admissTimes, c
 
   os::ProfileFile ini(SettingsPath());
   ReadSettings(ini, s.settings);
+  ApplyNetworkSettings(ini, s.settings.appserver, userCode);
 
   auto dm = std::make_unique<TdmPatient>(nullptr);
   SetSessionPatientModule(dm.get());

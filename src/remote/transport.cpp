@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "remote/network.h"
 
 namespace yz::remote {
 namespace {
@@ -31,9 +32,14 @@ bool HasEmbeddedFactory() { return static_cast<bool>(Factory()); }
 
 std::shared_ptr<Transport> TransportFor(const std::string& computerName) {
   std::string location = EmbeddedLocation(computerName);
-  if (location.empty())
+  if (location.empty()) {
+    std::string host;
+    int port = 0;
+    if (ParseHostPort(computerName, &host, &port)) return NetworkTransport(host, port);
     throw Error("Application server computer '" + computerName +
-                "' cannot be reached: only the embedded servers are available (empty computer name or sqlite:<file>)");
+                "' cannot be reached: name the embedded servers (empty computer name or sqlite:<file>) or a "
+                "yzserver as host:port");
+  }
   if (!Factory()) throw Error("No embedded application servers are installed in this process");
   auto t = Factory()(location);
   if (!t) throw Error("The embedded application servers cannot open '" + location + "'");

@@ -1,5 +1,5 @@
 # Runs one scenario file with yzhost on the real module and checks its outcome.
-#   cmake -DYZHOST=... -DLIB=... -DDIR=... -DSCRIPT=relative/name.yzs -P run_scenario.cmake
+#   cmake -DYZHOST=... -DLIB=... -DDIR=... -DSCRIPT=relative/name.yzs [-DYZHOST_ARGS=a;b] -P run_scenario.cmake
 # A scenario passes when yzhost exits 0. One meant to fail declares its outcome in comment lines
 # before its first working line (docs/scripting.md, "Scenario files as tests"):
 #   # expect: exit 1
@@ -14,7 +14,7 @@ foreach(var YZHOST LIB DIR SCRIPT)
 endforeach()
 
 execute_process(
-  COMMAND "${YZHOST}" --lib "${LIB}" "${SCRIPT}"
+  COMMAND "${YZHOST}" ${YZHOST_ARGS} --lib "${LIB}" "${SCRIPT}"
   WORKING_DIRECTORY "${DIR}"
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out

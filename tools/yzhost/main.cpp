@@ -45,6 +45,11 @@ const char* kUsage =
     "  --workdir DIR    run in DIR (created when missing; an omra.ini is written when it has\n"
     "                   none). Default: a fresh temporary directory, removed afterwards\n"
     "  --keep           keep that temporary directory (omra.ini, yzdemo.db) and print its path\n"
+    "  --appserver NAME the appserver of the omra.ini written for a fresh working directory\n"
+    "                   (host:port of a yzserver; docs/scripting.md, \"Through a yzserver\")\n"
+    "  --site-key-file F, --server-ca F\n"
+    "                   its site_key_file and server_ca (how the module is trusted by the\n"
+    "                   yzserver and trusts it)\n"
     "  --quiet          print only failures and dumps\n"
     "  --check          only check the scripts' wording; the module is not loaded\n"
     "  --init P A U     the session for --dump (default: the demo patient and doctor)\n"
@@ -103,6 +108,7 @@ int UsageError(const std::string& message) {
 
 struct Options {
   std::string lib, workdir;
+  std::vector<std::pair<std::string, std::string>> server;  // [server] keys of a fresh omra.ini
   bool quiet = false, check = false, json = false, keep = false;
   std::string dump;
   std::vector<std::string> init;
@@ -140,6 +146,11 @@ int Main(int argc, char** argv) {
       o.check = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--appserver" || a == "--site-key-file" || a == "--server-ca") {
+      const char* v = value();
+      if (!v || !*v) return UsageError(a + " needs a value");
+      std::string key = a == "--appserver" ? "appserver" : a == "--site-key-file" ? "site_key_file" : "server_ca";
+      o.server.emplace_back(key, v);
     } else if (a == "--lib" || a == "--workdir" || a == "--dump") {
       const char* v = value();
       if (!v || !*v) return UsageError(a + " needs a value");
@@ -209,8 +220,17 @@ int Main(int argc, char** argv) {
   }
   if (::chdir(workdir.c_str()) != 0) return UsageError("cannot enter the working directory " + workdir);
   if (!fs::exists("omra.ini")) {
+    std::string text = kDefaultIni;
+    const std::string empty = "appserver=\r\n";
+    std::string serverKeys;
+    bool appserverGiven = false;
+    for (const auto& [key, v] : o.server) {
+      serverKeys += key + "=" + v + "\r\n";
+      appserverGiven = appserverGiven || key == "appserver";
+    }
+    text.replace(text.find(empty), empty.size(), (appserverGiven ? "" : empty) + serverKeys);
     std::ofstream ini("omra.ini", std::ios::binary);
-    ini << yz::text::ToGbk(kDefaultIni);
+    ini << yz::text::ToGbk(text);
     if (!ini) return UsageError("cannot write omra.ini in " + workdir);
   }
 

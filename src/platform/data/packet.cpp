@@ -1,9 +1,9 @@
-// Data packets and their JSON form. Only this file knows the JSON library.
+// Data packets and their JSON form.
 #include "platform/data/packet.h"
 
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
+#include "platform/data/packet_json.h"
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -71,6 +71,8 @@ std::string Base64Decode(std::string_view in) {
   return out;
 }
 
+}  // namespace
+
 Json ValueToJson(const Variant& v) {
   switch (v.Type()) {
     case VarType::Unassigned: return Json{{"u", 1}};
@@ -120,6 +122,8 @@ Variant ValueFromJson(const Json& j) {
   }
 }
 
+namespace {
+
 const char* StatusCode(RowStatus s) {
   switch (s) {
     case RowStatus::Modified: return "m";
@@ -153,7 +157,9 @@ int IntMember(const Json& o, const char* key, int def, int lo, int hi) {
 
 }  // namespace
 
-std::string DataPacket::ToJson() const {
+Json PacketToJson(const DataPacket& packet) {
+  const auto& columns = packet.columns;
+  const auto& rows = packet.rows;
   Json cols = Json::array();
   for (const auto& c : columns) {
     Json jc{{"name", c.name}, {"type", std::string(FieldTypeName(c.type))}, {"size", c.size}};
@@ -168,8 +174,11 @@ std::string DataPacket::ToJson() const {
     for (const auto& v : r.values) vals.push_back(ValueToJson(v));
     rs.push_back(Json{{"s", StatusCode(r.status)}, {"v", std::move(vals)}});
   }
-  Json doc{{"version", 1}, {"columns", std::move(cols)}, {"rows", std::move(rs)}};
-  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return Json{{"version", 1}, {"columns", std::move(cols)}, {"rows", std::move(rs)}};
+}
+
+std::string DataPacket::ToJson() const {
+  return PacketToJson(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 DataPacket DataPacket::FromJson(std::string_view json) {
@@ -186,6 +195,10 @@ DataPacket DataPacket::FromJson(std::string_view json) {
   } catch (const std::exception& e) {
     throw Error(std::string("Data packet is not valid JSON: ") + e.what());
   }
+  return PacketFromJson(doc);
+}
+
+DataPacket PacketFromJson(const Json& doc) {
   DataPacket p;
   try {
     if (!doc.is_object()) throw Error("Data packet: the document is not an object");
