@@ -561,7 +561,9 @@ TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
       std::string step = row.values.back().ToString();
       plan += step + "\n";
       // the only scan is of the rows the two parts found, for the order
-      if (step.rfind("SCAN", 0) == 0) EXPECT_EQ(step, "SCAN v_order_list");
+      if (step.rfind("SCAN", 0) == 0) {
+        EXPECT_EQ(step, "SCAN v_order_list");
+      }
     }
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.drugIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.itemIndex + " ("), std::string::npos) << plan;
