@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "servers/dialect.h"
@@ -61,6 +64,23 @@ TEST_F(ServersTest, AuthorizationStatementsStoreServerTimeAndAnswerTheLatestRow)
                "update ovhk_authorize set end_time =convert(varchar(19),getdate(),121)  where request_opera = '00003' "
                "and  end_time > getdate() ");
   EXPECT_EQ(Db().Scalar("select max(end_time) from ovhk_authorize").ToString(), "2024-05-06 12:30:00");
+}
+
+// A file that is no database is refused with its reason; the connection opened for it is
+// closed again (the sanitizer's leak check sees it otherwise).
+TEST(DatabaseSetUp, AFileThatIsNoDatabaseIsRefusedAndClosed) {
+  std::string path = ::testing::TempDir() + "yz-not-a-database.db";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << std::string(4096, 'x');
+  }
+  try {
+    servers::Database db(path);
+    ADD_FAILURE() << "a file of x's opened as a database";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+  }
+  std::remove(path.c_str());
 }
 
 TEST_F(ServersTest, TextThatIsNoDateIsRefusedForADateTimeColumn) {
