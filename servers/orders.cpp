@@ -190,7 +190,7 @@ void AddOrderServers(ServerMap& m) {
         "select case when o.act_order_no is null or ifnull(o.deleted_flag, '0') <> '0' "
         "then '该医嘱不存在或已经撤销！' when ifnull(o.print_order, '0') = '1' "
         "then '该医嘱已打印在医嘱单上，不能撤销！' else '' end as reason "
-        "from (select ?1 as no) k left join yz_act_order o on o.act_order_no = k.no",
+        "from (select cast(?1 as integer) as no) k left join yz_act_order o on o.act_order_no = k.no",
         {ParamValue(p, "@act_order_no", 1)});
   };
   m["yz_data.rt_com_yz_yz_act_order"].providers["dspcheckpagenonew"] = pageCheck;

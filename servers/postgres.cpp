@@ -139,6 +139,8 @@ create or replace function yz_text(v text) returns text language sql immutable a
 create or replace function yz_text(v timestamp) returns text language sql immutable as
   $$ select case when extract(milliseconds from v) = floor(extract(second from v)) * 1000
                  then to_char(v, 'YYYY-MM-DD HH24:MI:SS') else to_char(v, 'YYYY-MM-DD HH24:MI:SS.MS') end $$;
+create or replace function yz_days(a timestamp, b timestamp) returns integer language sql immutable as
+  $$ select b::date - a::date $$;
 create or replace function dbo_get_yz_limit(code text, serial text) returns text language sql stable as
   $$ select coalesce((select limit_info from yz_limit_rule r where r.order_code = code and r.serial = serial
                       limit 1), '') $$;
