@@ -147,6 +147,12 @@ create or replace function dbo_get_yz_limit(code text, serial text) returns text
 create or replace function dbo_get_yz_addinform(code text, serial text) returns text language sql stable as
   $$ select coalesce((select inform from yz_addinform r where r.order_code = code and r.serial = serial
                       limit 1), '') $$;
+-- The module's calls name the order's whole context; the rules look at the code and serial.
+create or replace function dbo_get_yz_addinform(code text, serial text, patient text, times numeric, kind text)
+  returns text language sql stable as $$ select dbo_get_yz_addinform(code, serial) $$;
+create or replace function dbo_get_yz_limit(code text, serial text, patient text, times numeric, dept text, ward text,
+    no numeric, frequ text, supply text, self_buy text, amount numeric, kind text, grp text)
+  returns text language sql stable as $$ select dbo_get_yz_limit(code, serial) $$;
 create or replace function dbo_get_yz_stop_limit(no integer) returns text language sql stable as
   $$ select coalesce((select limit_info from yz_stop_limit r where r.act_order_no = no limit 1), '') $$;
 )sql";
