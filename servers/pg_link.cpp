@@ -43,6 +43,8 @@ std::string RightTrimmed(const char* s, size_t n) {
   return std::string(s, n);
 }
 
+void IgnoreNotice(void*, const char*) {}
+
 }  // namespace
 
 struct PgLink::Result {
@@ -93,6 +95,7 @@ PgLink::PgLink(std::string conninfo) : conninfo_(std::move(conninfo)) {
     throw Error("Cannot connect to the database: " + msg);
   }
   PQsetClientEncoding(conn_, "UTF8");
+  PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);  // "already exists, skipping" and the like
 }
 
 PgLink::~PgLink() { PQfinish(conn_); }
