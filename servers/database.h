@@ -29,7 +29,7 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  sqlite3* Handle() const { return db_; }
+  sqlite3* Handle() const { return db_; }  // null for PostgreSQL
   // The dialect statements from the module's SQL texts are translated to.
   SqlTarget Target() const { return pg_ ? SqlTarget::Postgres : SqlTarget::Sqlite; }
   // Whether a transaction is open.
