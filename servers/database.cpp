@@ -118,7 +118,8 @@ void DtStyle(sqlite3_context* ctx, sqlite3_value* v, const char* pattern) {
 void FnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
   DateTime a, b;
   if (!ValueDateTime(argv[0], &a) || !ValueDateTime(argv[1], &b)) return sqlite3_result_null(ctx);
-  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(b.Days())) - static_cast<sqlite3_int64>(std::floor(a.Days())));
+  auto day = [](DateTime t) { return static_cast<sqlite3_int64>(std::floor(t.Days())); };
+  sqlite3_result_int64(ctx, day(b) - day(a));
 }
 
 void FnDt121(sqlite3_context* ctx, int, sqlite3_value** argv) { DtStyle(ctx, argv[0], "yyyy-mm-dd hh:nn:ss.zzz"); }
@@ -176,7 +177,8 @@ void RegisterFunctions(sqlite3* db) {
   };
   const F fns[] = {{"yz_getdate", 0, FnGetDate, false},  {"yz_dt", 1, FnDt, true},
                    {"yz_dt121", 1, FnDt121, true},       {"yz_dt120", 1, FnDt120, true},
-                   {"yz_text", 1, FnText, true},         {"yz_days", 2, FnDays, true},         {"dbo_get_yz_limit", -1, FnYzLimit, false},
+                   {"yz_text", 1, FnText, true},         {"yz_days", 2, FnDays, true},
+                   {"dbo_get_yz_limit", -1, FnYzLimit, false},
                    {"dbo_get_yz_addinform", -1, FnAddInform, false}, {"dbo_get_yz_stop_limit", -1, FnStopLimit, false}};
   for (const auto& f : fns)
     sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,

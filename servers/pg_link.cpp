@@ -295,7 +295,8 @@ std::vector<data::PacketColumn> PgLink::TableColumns(const std::string& table) {
   const Variant* v[] = {&name};
   auto p = Query(
       "select a.attname, a.atttypid::int, a.atttypmod, a.attnotnull, "
-      "coalesce((select 1 from pg_index i where i.indrelid = c.oid and i.indisprimary and a.attnum = any(i.indkey)), 0) "
+      "coalesce((select 1 from pg_index i where i.indrelid = c.oid and i.indisprimary "
+      "and a.attnum = any(i.indkey)), 0) "
       "from pg_class c join pg_namespace s on s.oid = c.relnamespace and s.nspname = current_schema() "
       "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
       "where c.relname = $1 order by a.attnum",

@@ -94,9 +94,8 @@ struct Applier {
   // column is null (as SQLite's date-time triggers store it; PostgreSQL refuses the text).
   const Variant* Stored(size_t deltaCol, const Variant& v) const {
     static const Variant kNull;
-    if (v.Type() == VarType::Text && tableCols[static_cast<size_t>(colOfDelta[deltaCol])].type == data::FieldType::DateTime &&
-        text::Trim(*v.TextPtr()).empty())
-      return &kNull;
+    bool dateTime = tableCols[static_cast<size_t>(colOfDelta[deltaCol])].type == data::FieldType::DateTime;
+    if (dateTime && v.Type() == VarType::Text && text::Trim(*v.TextPtr()).empty()) return &kNull;
     return &v;
   }
 

@@ -175,7 +175,8 @@ ServerDef PatientServer() {
   auto staySum = [&](const std::string& table, const std::string& column) {
     return ComputedProvider(table,
                             "select s.patient_id, s.admiss_times, sum(t." + column + ") as " + column +
-                                " from (select :p_id as patient_id, cast(:p_times as smallint) as admiss_times) s left join " + table +
+                                " from (select :p_id as patient_id, cast(:p_times as smallint) as admiss_times) s "
+                                "left join " + table +
                                 " t on t.patient_id = s.patient_id and t.admiss_times = s.admiss_times "
                                 "group by s.patient_id, s.admiss_times",
                             pTimes,
