@@ -8,6 +8,8 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "servers/dialect.h"
+#include "servers/pg_link.h"
+#include "servers/postgres.h"
 
 namespace yz::servers {
 
@@ -112,6 +114,14 @@ void DtStyle(sqlite3_context* ctx, sqlite3_value* v, const char* pattern) {
   std::string s = dt.Format(pattern);
   sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
+// Whole days from the day of the first date-time to the day of the second.
+void FnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  DateTime a, b;
+  if (!ValueDateTime(argv[0], &a) || !ValueDateTime(argv[1], &b)) return sqlite3_result_null(ctx);
+  auto day = [](DateTime t) { return static_cast<sqlite3_int64>(std::floor(t.Days())); };
+  sqlite3_result_int64(ctx, day(b) - day(a));
+}
+
 void FnDt121(sqlite3_context* ctx, int, sqlite3_value** argv) { DtStyle(ctx, argv[0], "yyyy-mm-dd hh:nn:ss.zzz"); }
 void FnDt120(sqlite3_context* ctx, int, sqlite3_value** argv) { DtStyle(ctx, argv[0], "yyyy-mm-dd hh:nn:ss"); }
 
@@ -167,7 +177,8 @@ void RegisterFunctions(sqlite3* db) {
   };
   const F fns[] = {{"yz_getdate", 0, FnGetDate, false},  {"yz_dt", 1, FnDt, true},
                    {"yz_dt121", 1, FnDt121, true},       {"yz_dt120", 1, FnDt120, true},
-                   {"yz_text", 1, FnText, true},         {"dbo_get_yz_limit", -1, FnYzLimit, false},
+                   {"yz_text", 1, FnText, true},         {"yz_days", 2, FnDays, true},
+                   {"dbo_get_yz_limit", -1, FnYzLimit, false},
                    {"dbo_get_yz_addinform", -1, FnAddInform, false}, {"dbo_get_yz_stop_limit", -1, FnStopLimit, false}};
   for (const auto& f : fns)
     sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
@@ -201,6 +212,11 @@ data::FieldType TypeOfDecl(const std::string& declIn, int* size) {
 }  // namespace
 
 Database::Database(const std::string& path, bool withDemo) : path_(path) {
+  if (text::StartsWith(text::Lower(path), "postgresql:")) {
+    std::string rest = path.substr(11);
+    OpenPostgres(text::StartsWith(rest, "//") ? path : rest, withDemo);
+    return;
+  }
   // One thread works a connection at a time (the module has no other threads), so SQLite
   // need not lock the connection around every call.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -226,12 +242,26 @@ Database::Database(const std::string& path, bool withDemo) : path_(path) {
   }
 }
 
+// A database without tables gets the schema (and the demo ward) in one transaction.
+void Database::OpenPostgres(const std::string& conninfo, bool withDemo) {
+  pg_ = std::make_unique<PgLink>(conninfo);
+  if (Scalar("select count(*) from pg_tables where schemaname = current_schema()").ToInt() != 0) return;
+  if (!withDemo) throw Error("The PostgreSQL database has no tables; load yzserver --print-schema postgresql into it");
+  pg_->ExecScript(PostgresWardScript());
+}
+
+bool Database::InTransaction() const {
+  if (pg_) return pg_->InTransaction();
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
 Database::~Database() {
   for (auto& [sql, st] : cache_) sqlite3_finalize(st);
   sqlite3_close(db_);
 }
 
 void Database::ExecScript(const std::string& sql) {
+  if (pg_) return pg_->ExecScript(sql);
   char* err = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "error";
@@ -243,6 +273,7 @@ void Database::ExecScript(const std::string& sql) {
 // One transaction: a file database is written (and synced) once, not once per table, and a
 // creation that fails leaves no half-made schema behind.
 void Database::CreateSchema() {
+  if (pg_) throw Error("The PostgreSQL schema is loaded from yzserver --print-schema postgresql");
   ExecScript("begin");
   try {
     for (const char* const* script = kSchemaScripts; *script; ++script) ExecScript(*script);
@@ -257,6 +288,7 @@ void Database::CreateSchema() {
 }
 
 void Database::LoadDemo() {
+  if (pg_) throw Error("The PostgreSQL demo ward is loaded from yzserver --print-schema postgresql");
   ExecScript("begin");
   try {
     for (const char* const* script = kDemoScripts; *script; ++script) ExecScript(*script);
@@ -385,6 +417,7 @@ std::vector<const Variant*> Pointers(const std::vector<Variant>& values) {
 }  // namespace
 
 data::DataPacket Database::Query(const std::string& sql, const std::vector<Variant>& values, int maxRows) {
+  if (pg_) return pg_->Query(sql, values.size(), Pointers(values).data(), maxRows);
   sqlite3_stmt* st = Prepare(sql);
   Bind(st, values.size(), Pointers(values).data());
   data::DataPacket p;
@@ -463,12 +496,14 @@ data::DataPacket Database::Query(const std::string& sql, const std::vector<Varia
 }
 
 int Database::Exec(const std::string& sql, const std::vector<Variant>& values) {
+  if (pg_) return pg_->Exec(sql, values.size(), Pointers(values).data());
   sqlite3_stmt* st = Prepare(sql);
   Bind(st, values.size(), Pointers(values).data());
   return Run(st);
 }
 
 int Database::Exec(const std::string& sql, const std::vector<const Variant*>& values) {
+  if (pg_) return pg_->Exec(sql, values.size(), values.data());
   sqlite3_stmt* st = Prepare(sql);
   Bind(st, values.size(), values.data());
   return Run(st);
@@ -497,6 +532,11 @@ std::vector<data::PacketColumn> Database::TableColumns(const std::string& table)
   auto it = tableColumns_.find(text::Lower(table));
   if (it != tableColumns_.end()) return it->second;
   std::vector<data::PacketColumn> cols;
+  if (pg_) {
+    cols = pg_->TableColumns(table);
+    tableColumns_[text::Lower(table)] = cols;
+    return cols;
+  }
   sqlite3_stmt* st = nullptr;
   std::string sql = "pragma table_info(" + text::SqlLiteral(table) + ")";
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {

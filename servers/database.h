@@ -1,5 +1,7 @@
-// A SQLite database of the reference servers: statements prepared once and cached, rows
-// answered as data packets, date-time columns kept as canonical text.
+// The database of the reference servers: a SQLite file (statements prepared once and cached,
+// date-time columns kept as canonical text) or, for a location "postgresql:<conninfo>", a
+// PostgreSQL database; rows are answered as data packets. The servers' statements are
+// written for SQLite; for PostgreSQL their `?`/`?N` parameters and ifnull are rewritten.
 #pragma once
 #include <map>
 #include <memory>
@@ -9,11 +11,14 @@
 
 #include "platform/base/variant.h"
 #include "platform/data/packet.h"
+#include "servers/dialect.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace yz::servers {
+
+class PgLink;
 
 class Database {
  public:
@@ -24,7 +29,11 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  sqlite3* Handle() const { return db_; }
+  sqlite3* Handle() const { return db_; }  // null for PostgreSQL
+  // The dialect statements from the module's SQL texts are translated to.
+  SqlTarget Target() const { return pg_ ? SqlTarget::Postgres : SqlTarget::Sqlite; }
+  // Whether a transaction is open.
+  bool InTransaction() const;
   const std::string& Path() const { return path_; }
 
   // Runs SQLite text as it stands (several statements allowed, no parameters).
@@ -53,6 +62,9 @@ class Database {
   int Run(sqlite3_stmt* st);
   void AddDateTimeTriggers();
 
+  void OpenPostgres(const std::string& conninfo, bool withDemo);
+
+  std::unique_ptr<PgLink> pg_;
   sqlite3* db_ = nullptr;
   std::string path_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;

@@ -167,7 +167,7 @@ const std::vector<std::string> kKeywords = {"in", "exists", "values", "as", "on"
 const std::vector<std::string> kSameFunctions = {"count", "sum", "min", "max", "avg", "abs", "round", "upper",
                                                  "lower", "ltrim", "rtrim", "replace", "coalesce", "nullif",
                                                  "cast", "ifnull", "substr", "length", "trim",
-                                                 "date", "julianday"};
+                                                 "date", "julianday", "yz_days"};
 
 bool In(const std::vector<std::string>& list, const std::string& w) {
   return std::find(list.begin(), list.end(), w) != list.end();
@@ -520,13 +520,14 @@ TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target) {
   return out;
 }
 
-const TranslatedSql& TranslateSqlOnce(const std::string& textIn) {
-  static std::unordered_map<std::string, TranslatedSql> done;
-  auto it = done.find(textIn);
-  if (it != done.end()) return it->second;
-  TranslatedSql t = TranslateSql(textIn);  // a refused text is not remembered
-  if (done.size() >= 256) done.clear();   // ad-hoc texts do not pile up
-  return done.emplace(textIn, std::move(t)).first->second;
+const TranslatedSql& TranslateSqlOnce(const std::string& textIn, SqlTarget target) {
+  static std::unordered_map<std::string, TranslatedSql> done[2];
+  auto& cache = done[target == SqlTarget::Postgres ? 1 : 0];
+  auto it = cache.find(textIn);
+  if (it != cache.end()) return it->second;
+  TranslatedSql t = TranslateSql(textIn, target);  // a refused text is not remembered
+  if (cache.size() >= 256) cache.clear();          // ad-hoc texts do not pile up
+  return cache.emplace(textIn, std::move(t)).first->second;
 }
 
 std::string WithRowLimit(const TranslatedSql& t, int rows) {

@@ -25,7 +25,7 @@ enum class SqlTarget { Sqlite, Postgres };
 TranslatedSql TranslateSql(std::string_view text, SqlTarget target = SqlTarget::Sqlite);
 // The same, remembered for texts translated before: the servers translate the same few texts
 // on every request. The answer stays valid until the next call.
-const TranslatedSql& TranslateSqlOnce(const std::string& text);
+const TranslatedSql& TranslateSqlOnce(const std::string& text, SqlTarget target = SqlTarget::Sqlite);
 // The translated statement answering at most `rows` rows (0: all): a select that does not
 // limit itself gets a limit, so SQLite keeps only the first rows of its order.
 std::string WithRowLimit(const TranslatedSql& t, int rows);

@@ -190,7 +190,7 @@ void AddOrderServers(ServerMap& m) {
         "select case when o.act_order_no is null or ifnull(o.deleted_flag, '0') <> '0' "
         "then '该医嘱不存在或已经撤销！' when ifnull(o.print_order, '0') = '1' "
         "then '该医嘱已打印在医嘱单上，不能撤销！' else '' end as reason "
-        "from (select ?1 as no) k left join yz_act_order o on o.act_order_no = k.no",
+        "from (select cast(?1 as integer) as no) k left join yz_act_order o on o.act_order_no = k.no",
         {ParamValue(p, "@act_order_no", 1)});
   };
   m["yz_data.rt_com_yz_yz_act_order"].providers["dspcheckpagenonew"] = pageCheck;
@@ -205,7 +205,11 @@ void AddOrderServers(ServerMap& m) {
     int noAt = orders.ColumnIndex("act_order_no");
     if (noAt < 0) throw Error("UpdateErase: the orders have no act_order_no");
     auto& db = *in.db;
-    db.ExecScript("savepoint erase_orders");
+    // A transaction of its own, or a savepoint inside the caller's (PostgreSQL takes a
+    // savepoint only inside a transaction).
+    const bool own = !db.InTransaction();
+    db.ExecScript(own ? "begin" : "savepoint erase_orders");
+    auto undo = [&] { db.ExecScript(own ? "rollback" : "rollback to erase_orders; release erase_orders"); };
     try {
       for (const auto& row : orders.rows) {
         Variant no = row.values[static_cast<size_t>(noAt)];
@@ -214,7 +218,7 @@ void AddOrderServers(ServerMap& m) {
             "and status_flag > '1'",
             {no});
         if (live.ToInt64() == 0) {
-          db.ExecScript("rollback to erase_orders; release erase_orders");
+          undo();
           return Variant(false);
         }
         db.Exec("update yz_act_order set deleted_flag = '1', modifier = ?2 where act_order_no = ?1",
@@ -226,9 +230,13 @@ void AddOrderServers(ServerMap& m) {
                 "exclu_act_order_no = null, exclu_back_time = null where exclu_act_order_no = ?1",
                 {no});
       }
-      db.ExecScript("release erase_orders");
+      db.ExecScript(own ? "commit" : "release erase_orders");
     } catch (...) {
-      db.ExecScript("rollback to erase_orders; release erase_orders");
+      try {
+        undo();
+      } catch (const std::exception&) {
+        // the database failed (a lost connection has dropped the transaction already)
+      }
       throw;
     }
     return Variant(true);

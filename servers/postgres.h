@@ -8,12 +8,13 @@ namespace yz::servers {
 
 // The schema and demo scripts as written for SQLite, one after the other.
 std::string SqliteWardScript();
-// The same for PostgreSQL (load with psql -v ON_ERROR_STOP=1 into an empty database).
+// The same for PostgreSQL (load with psql -v ON_ERROR_STOP=1 into an empty database); the
+// identity columns number on after the demo ward's largest keys.
 std::string PostgresWardScript();
 
 // One script turned into PostgreSQL: datetime columns become timestamp(3), blob bytea,
-// virtual generated columns stored ones, an autoincrement key an identity column, views
-// "create or replace"; "insert or replace/ignore" inserts nothing over an existing key
+// virtual generated columns stored ones, an integer key (autoincrement or not) an identity
+// column, views "create or replace"; "insert or replace/ignore" inserts nothing over an existing key
 // (the scripts fill an empty database); the nocase collation of indexes is dropped; ifnull
 // becomes coalesce. Quoted texts (the SQL tags' statements among them) stay as they are.
 std::string ToPostgres(std::string_view sqlite);

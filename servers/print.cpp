@@ -60,7 +60,7 @@ RunParam ParseListElement(const std::string& element) {
 // into the text, so quotes in them change nothing).
 data::DataPacket RunNamed(Database& db, const std::string& sql, const std::vector<RunParam>& params) {
   if (text::Trim(sql).empty()) throw Error("The report has no SQL text");
-  TranslatedSql t = TranslateSql(sql);
+  TranslatedSql t = TranslateSql(sql, db.Target());
   std::vector<Variant> values;
   for (const auto& name : t.params) {
     const RunParam* found = nullptr;
@@ -115,14 +115,14 @@ struct ProcDef {
 };
 
 ProcDef FindProc(Database& db, const std::string& name) {
-  data::DataPacket p = db.Query("select proc_name, sql_text from pu_store_proc where proc_name = ?1 collate nocase",
+  data::DataPacket p = db.Query("select proc_name, sql_text from pu_store_proc where lower(proc_name) = lower(?1)",
                                 {Variant(text::Trim(name))});
   if (p.rows.empty()) throw Error("Stored procedure '" + text::Trim(name) + "' is not defined");
   ProcDef def;
   def.name = p.rows[0].values[0].ToString();
   def.sql = p.rows[0].values[1].ToString();
   data::DataPacket ps = db.Query(
-      "select param_name, param_type from pu_store_proc_param where proc_name = ?1 collate nocase order by param_no",
+      "select param_name, param_type from pu_store_proc_param where lower(proc_name) = lower(?1) order by param_no",
       {Variant(def.name)});
   for (auto& r : ps.rows) def.params.emplace_back(r.values[0].ToString(), r.values[1].ToString());
   return def;

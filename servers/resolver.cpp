@@ -90,6 +90,15 @@ struct Applier {
     return {};
   }
 
+  // The value written to the table for a delta column's value: an empty text in a date-time
+  // column is null (as SQLite's date-time triggers store it; PostgreSQL refuses the text).
+  const Variant* Stored(size_t deltaCol, const Variant& v) const {
+    static const Variant kNull;
+    bool dateTime = tableCols[static_cast<size_t>(colOfDelta[deltaCol])].type == data::FieldType::DateTime;
+    if (dateTime && v.Type() == VarType::Text && text::Trim(*v.TextPtr()).empty()) return &kNull;
+    return &v;
+  }
+
   // Inserted rows of one packet mostly give the same columns: the statement text is made once
   // per set of given columns.
   std::map<std::vector<bool>, std::string> insertText;
@@ -101,7 +110,7 @@ struct Applier {
     for (size_t i = 0; i < delta.columns.size(); ++i) {
       if (colOfDelta[i] < 0 || row.values[i].IsUnassigned()) continue;
       given[i] = true;
-      values.push_back(&row.values[i]);
+      values.push_back(Stored(i, row.values[i]));
     }
     if (values.empty()) throw Error("The inserted row has no values for table " + table);
     std::string& sql = insertText[given];
@@ -123,7 +132,7 @@ struct Applier {
     for (size_t i = 0; i < delta.columns.size(); ++i) {
       if (colOfDelta[i] < 0 || changed.values[i].IsUnassigned()) continue;
       sets += (sets.empty() ? "" : ", ") + delta.columns[i].name + " = ?";
-      values.push_back(changed.values[i]);
+      values.push_back(*Stored(i, changed.values[i]));
     }
     if (sets.empty()) return;
     std::string where = KeyWhere(original, &values);
@@ -152,12 +161,9 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
   for (const auto& c : delta.columns) a.colOfDelta.push_back(a.TableCol(c.name));
 
   data::ApplyResult result;
-  bool ownTransaction = true;
+  bool ownTransaction = !db.InTransaction();
+  if (ownTransaction) db.ExecScript("begin");
   try {
-    db.ExecScript("begin");
-  } catch (const std::exception&) {
-    ownTransaction = false;  // already inside a transaction
-  }
   for (size_t r = 0; r < delta.rows.size(); ++r) {
     const auto& row = delta.rows[r];
     const data::PacketRow* original = nullptr;
@@ -196,6 +202,16 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
       db.Exec("release yz_row");
       result.errors.push_back({static_cast<int>(r), kind, e.what(), std::move(current)});
     }
+  }
+  } catch (...) {
+    // The database failed beyond one row (the connection lost): none of the packet stays.
+    if (ownTransaction) {
+      try {
+        db.ExecScript("rollback");
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
   }
   if (ownTransaction) db.ExecScript("commit");
   result.errorCount = static_cast<int>(result.errors.size());

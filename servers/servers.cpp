@@ -21,8 +21,9 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
 ProviderDef ComputedProvider(std::string table, std::string select, std::map<std::string, data::FieldType> paramTypes,
                              std::map<std::string, data::FieldType> columnTypes) {
   ProviderDef p{std::move(table), std::move(select), {}, std::move(paramTypes)};
-  p.custom = [sql = TranslateSql(p.select), columnTypes = std::move(columnTypes)](Instance& in,
-                                                                                  const data::Params& params) {
+  TranslateSql(p.select);  // refuses an unknown construct when the servers are made
+  p.custom = [select = p.select, columnTypes = std::move(columnTypes)](Instance& in, const data::Params& params) {
+    TranslatedSql sql = TranslateSqlOnce(select, in.db->Target());
     std::vector<Variant> values;
     for (const auto& name : sql.params) {
       const data::Param* found = params.FindParam(name);
@@ -72,9 +73,12 @@ data::Params ParamsOf(const TranslatedSql& t, const std::map<std::string, FieldT
 Variant NextOrderNumbers(Instance& in, const std::string& kind, int count) {
   if (count <= 0) throw Error("The number of order numbers wanted must be above 0, not " + std::to_string(count));
   Database& db = *in.db;
-  if (db.Exec("update yz_order_no set last_no = last_no + ?1 where kind = ?2", {Variant(count), Variant(kind)}) == 0)
-    throw Error("Unknown order number kind '" + kind + "'");
-  return Variant(db.Scalar("select last_no from yz_order_no where kind = ?1", {Variant(kind)}).ToInt());
+  // One statement: the row is locked from the increase to the answer, so servers sharing the
+  // database never answer the same numbers.
+  data::DataPacket last = db.Query("update yz_order_no set last_no = last_no + ?1 where kind = ?2 returning last_no",
+                                   {Variant(count), Variant(kind)});
+  if (last.rows.empty()) throw Error("Unknown order number kind '" + kind + "'");
+  return Variant(last.rows[0].values[0].ToInt());
 }
 
 // A scripted answer for the next number of `kind` (the test table yz_order_no_script, each row
@@ -129,7 +133,7 @@ ServerDef UserServer() {
   // password is right, else null.
   s.methods["userlogin"] = [](Instance& in, VariantArray& a) {
     NeedArgs("UserLogin", a, 3);
-    Variant code = in.db->Scalar("select user_mi from xt_user where user_name = ?1 collate nocase and password = ?2",
+    Variant code = in.db->Scalar("select user_mi from xt_user where lower(user_name) = lower(?1) and password = ?2",
                                  {Variant(text::Trim(a[0].ToString())), Variant(a[2].ToString())});
     if (a.size() >= 5) a[4] = code;
     return code;
@@ -141,7 +145,7 @@ ServerDef UserServer() {
 
 ServerDef PatientServer() {
   const std::string days =
-      "cast(julianday(date(getdate())) - julianday(date(admiss_date)) as integer) + 1 as days";
+      "yz_days(admiss_date, getdate()) + 1 as days";
   const std::string cols = "p.*, admiss_dept as dept, admiss_ward as ward, " + days;
   std::map<std::string, FieldType> idTimes = {{"admiss_times", FieldType::SmallInt}};
   std::map<std::string, FieldType> pTimes = {{"p_times", FieldType::SmallInt}};
@@ -171,7 +175,8 @@ ServerDef PatientServer() {
   auto staySum = [&](const std::string& table, const std::string& column) {
     return ComputedProvider(table,
                             "select s.patient_id, s.admiss_times, sum(t." + column + ") as " + column +
-                                " from (select :p_id as patient_id, :p_times as admiss_times) s left join " + table +
+                                " from (select :p_id as patient_id, cast(:p_times as smallint) as admiss_times) s "
+                                "left join " + table +
                                 " t on t.patient_id = s.patient_id and t.admiss_times = s.admiss_times "
                                 "group by s.patient_id, s.admiss_times",
                             pTimes,
@@ -205,7 +210,7 @@ ServerDef TagServer() {
   s.methods["setadosql"] = [](Instance& in, VariantArray& a) {
     NeedArgs("SetADOSQL", a, 2);
     std::string sql = a[0].ToString();
-    TranslateSqlOnce(sql);  // refuses an unknown construct now, naming it
+    TranslateSqlOnce(sql, in.db->Target());  // refuses an unknown construct now, naming it
     int limit = a[1].ToInt();
     if (limit < 0) throw Error("The row limit must not be negative, not " + std::to_string(limit));
     in.adoSql = sql;
@@ -286,7 +291,7 @@ class EmbeddedServer : public remote::ServerInstance {
         sql = p.select;
       }
     }
-    const TranslatedSql& t = TranslateSqlOnce(sql);
+    const TranslatedSql& t = TranslateSqlOnce(sql, in_.db->Target());
     data::DataPacket packet = in_.db->Query(WithRowLimit(t, limit), BindValues(provider, t, params), limit);
     for (auto& c : packet.columns)
       for (const auto& k : p.keys)
@@ -305,7 +310,7 @@ class EmbeddedServer : public remote::ServerInstance {
     const ProviderDef& p = Provider(provider);
     std::string sql = commandText.empty() && p.table.empty() ? in_.adoSql : commandText;
     if (sql.empty()) throw Error("No SQL text to execute for " + provider);
-    const TranslatedSql& t = TranslateSqlOnce(sql);
+    const TranslatedSql& t = TranslateSqlOnce(sql, in_.db->Target());
     in_.db->Exec(t.sql, BindValues(provider, t, params));
   }
 

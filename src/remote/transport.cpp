@@ -24,6 +24,8 @@ std::string EmbeddedLocation(const std::string& computerName) {
     return "yzdemo.db";
   }
   if (text::StartsWith(text::Lower(name), "sqlite:")) return name.substr(7);
+  // The reference servers over a PostgreSQL database (the location keeps its prefix).
+  if (text::StartsWith(text::Lower(name), "postgresql:")) return name;
   return {};
 }
 

@@ -30,6 +30,7 @@ class Transport {
 // Where the embedded servers keep their data, from a connection's computer name:
 //   ""                  -> $YZ_DATABASE when set, else "yzdemo.db" in the current directory
 //   "sqlite:<path>"     -> that file; "sqlite::memory:" is a private in-memory database
+//   "postgresql:<conninfo>" -> itself: a PostgreSQL database (libpq connection string or URI)
 // Any other computer name is a remote computer (answers an empty location); "host:port"
 // names a yzserver, reached through the network transport (network.h).
 std::string EmbeddedLocation(const std::string& computerName);

@@ -1,7 +1,7 @@
 // yzserver: serves the reference application servers to the ward's workstations over HTTPS.
 //
 //   yzserver --cert server.crt --key server.key --site-key-file site.key
-//            [--listen 0.0.0.0:7411] [--database sqlite:/srv/ward.db] [--threads 16]
+//            [--listen 0.0.0.0:7411] [--database sqlite:/srv/ward.db | postgresql:CONNINFO] [--threads 16]
 //            [--session-idle 43200] [--keep-alive 5] [--port-file F] [--clock "yyyy-mm-dd hh:nn:ss" | workstation]
 //
 //   yzserver --print-schema sqlite|postgresql   (the schema and demo ward as SQL)
@@ -45,7 +45,7 @@ struct Options {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "yzserver: " << problem << "\n"
             << "usage: yzserver --cert FILE --key FILE --site-key-file FILE [--listen HOST:PORT]\n"
-            << "                [--database sqlite:FILE] [--threads N] [--session-idle SECONDS]\n"
+            << "                [--database sqlite:FILE|postgresql:CONNINFO] [--threads N] [--session-idle SECONDS]\n"
             << "                [--keep-alive SECONDS]\n"
             << "                [--port-file FILE] [--clock \"yyyy-mm-dd hh:nn:ss\" | workstation]\n";
   std::exit(2);

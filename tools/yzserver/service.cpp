@@ -51,7 +51,7 @@ Service::Service(std::string siteKey, std::string database, std::chrono::seconds
                  std::function<void(const std::string&)> log)
     : siteKey_(std::move(siteKey)), database_(std::move(database)), idle_(sessionIdle), log_(std::move(log)) {
   if (remote::EmbeddedLocation(database_).empty())
-    throw Error("yzserver serves an embedded database (sqlite:<file>), not '" + database_ + "'");
+    throw Error("yzserver serves a database named sqlite:<file> or postgresql:<conninfo>, not '" + database_ + "'");
   servers::InstallEmbeddedServers();
   transport_ = remote::TransportFor(database_);
 }
