@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <yzinput.h>
 
+#include "bare_sqlite.h"
+
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -118,10 +120,7 @@ size_t Replay(servers::Database& db, const std::vector<std::string>& statements)
   for (auto& q : statements) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), q.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++rows;
-    }
+    rows += static_cast<size_t>(bench::ReadAllRows(st));
     sqlite3_finalize(st);
   }
   return rows;

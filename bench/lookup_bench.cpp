@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include "bare_sqlite.h"
 #include "bench_ward.h"
 #include "ratios.h"
 
@@ -159,11 +160,7 @@ void BM_PauseEndToListShown_SqliteQuery(benchmark::State& state) {
       const char* value = i == 0 ? prefix.c_str() : name == "yp_zy" ? "1011" : "%";
       sqlite3_bind_text(st, static_cast<int>(i + 1), value, -1, SQLITE_STATIC);
     }
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++n;
-    }
+    int n = bench::ReadAllRows(st);
     if (n != 20) state.SkipWithError("expected 20 rows");
   }
   sqlite3_finalize(st);

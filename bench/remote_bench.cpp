@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "../tests/remote/yzserver_process.h"
+#include "bare_sqlite.h"
 #include "bench_ward.h"
 #include "ratios.h"
 
@@ -99,11 +100,7 @@ void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
     for (size_t i = 0; i < t.params.size(); ++i)
       sqlite3_bind_text(st, static_cast<int>(i + 1), i == 0 ? "BENCH%" : t.params[i] == "yp_zy" ? "1011" : "%", -1,
                         SQLITE_STATIC);
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++n;
-    }
+    int n = bench::ReadAllRows(st);
     if (n != 20) state.SkipWithError("expected 20 rows");
   }
   sqlite3_finalize(st);

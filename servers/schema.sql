@@ -60,8 +60,8 @@ create table if not exists zy_detail_charge (
 -- stock per pharmacy (group_no). One mini unit holds `weight` of the weight unit and `volum`
 -- of the volume unit; a pack holds `pack_size` mini units. The standard dose (order_dosage in
 -- dosage_unit), route and frequency preset new orders; lowdosage_flag "1" lets the quantity be
--- fractional. `drugname` and `specification` are the name and the specification under the
--- names the order entry reads.
+-- fractional. The two generated columns at the end repeat `name` and `drug_spec` (the drug's
+-- strength and pack, 规格) under the column names the order entry's statements read.
 create table if not exists yp_dict (
   charge_code varchar(10) not null, serial varchar(4) not null, name varchar(60), drug_spec varchar(40),
   py_code varchar(10), d_code varchar(10), order_type char(1), pack_unit varchar(8), mini_unit varchar(8),

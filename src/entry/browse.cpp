@@ -2,6 +2,7 @@
 // rows (a group marks together) for confirmation and undo, and stopping a long-term group (or
 // taking its stop back) by a double click at the time of the stop-time edit.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "knowledge/druglibrary.h"
@@ -13,35 +14,25 @@
 
 namespace yz {
 
-namespace {
-
-// A whole order number as filter text.
-std::string NumberText(const data::Field& f) { return std::to_string(static_cast<int64_t>(f.AsFloat())); }
-
-}  // namespace
-
 void TfrmMainInput::BuildBrowseColumns() {
   imgCheckResult = new ui::ImageList(this);
   imgCheckResult->SetName("imgCheckResult");
   imgCheckResult->Images = {"未审查", "通过", "提示", "警告", "禁忌"};
   auto& g = *grd_BorwserOrder;
-  g.AddColumn("ypts_check", " ", 16);
-  ui::GridColumn& check = g.AddColumn("check", " ", 15);
-  check.CheckBox = true;
-  g.AddColumn("long_once_flag_name", "类型", 35);
-  g.AddColumn("start_time_mm_dd", "开医嘱|日期", 41);
-  g.AddColumn("start_time_tt", "开医嘱|时间", 44);
-  g.AddColumn("d_signer1", "开医嘱|医生", 50);
-  g.AddColumn("order_name", "医嘱名称", 220);
-  g.AddColumn("doseage", "剂量", 40);
-  g.AddColumn("lookup_doseage_unit", "剂量单位", 50);
-  g.AddColumn("lookup_supply", "用法", 60);
-  g.AddColumn("lookup_frequency", "频率", 60);
-  g.AddColumn("end_time_mm_dd", "停医嘱|日期", 41);
-  g.AddColumn("end_time_tt", "停医嘱|时间", 44);
-  g.AddColumn("d_signer2", "停医嘱|医生", 50);
-  g.AddColumn("status_name", "状态", 35);
-  for (int i = 0; i < g.ColumnCount(); ++i) g.Columns(i).ReadOnly = true;
+  struct Column {
+    const char* field;
+    const char* title;
+    int width;
+  } columns[] = {{"ypts_check", " ", 16},         {"check", " ", 15},
+                 {"long_once_flag_name", "类型", 35}, {"start_time_mm_dd", "开医嘱|日期", 41},
+                 {"start_time_tt", "开医嘱|时间", 44}, {"d_signer1", "开医嘱|医生", 50},
+                 {"order_name", "医嘱名称", 220},   {"doseage", "剂量", 40},
+                 {"lookup_doseage_unit", "剂量单位", 50}, {"lookup_supply", "用法", 60},
+                 {"lookup_frequency", "频率", 60},  {"end_time_mm_dd", "停医嘱|日期", 41},
+                 {"end_time_tt", "停医嘱|时间", 44}, {"d_signer2", "停医嘱|医生", 50},
+                 {"status_name", "状态", 35}};
+  for (const Column& c : columns) g.AddColumn(c.field, c.title, c.width).ReadOnly = true;
+  g.Columns(1).CheckBox = true;  // the mark
   g.DefaultDrawing = false;
   g.OnGetCellParams = [this](ui::DBGrid&, data::Field*, ui::Font& font, ui::Color&, ui::GridDrawState) {
     auto& browse = *dmYzInput->cdsBrowserOrder;
@@ -92,7 +83,7 @@ void TfrmMainInput::SpreadMark(const std::string& value, bool newOnly) {
   browse.Post();
   const data::Field& parentField = browse.FieldByName("parent_no");
   const bool child = !parentField.IsNull() && parentField.AsFloat() != 0;
-  const std::string group = child ? NumberText(parentField) : NumberText(browse.FieldByName("act_order_no"));
+  const std::string group = child ? WholeNumberText(parentField) : WholeNumberText(browse.FieldByName("act_order_no"));
   data::HeldEvent scroll(browse.AfterScroll);
   data::CursorGuard hold(browse, data::CursorGuard::kKeepFilter);
   browse.SetFilter("parent_no = " + group + (newOnly ? " and status_flag = '1'" : ""));
@@ -118,7 +109,7 @@ void TfrmMainInput::grd_BorwserOrderCellClick(ui::GridColumn& column) {
   if (column.FieldName == "check") {
     SpreadMark(browse.FieldByName("check").AsString() == "0" ? "1" : "0", false);
   } else if (column.FieldName == "ypts_check") {
-    knowledge::Library().SetWarnDrug(NumberText(browse.FieldByName("act_order_no")));
+    knowledge::Library().SetWarnDrug(WholeNumberText(browse.FieldByName("act_order_no")));
   }
 }
 
@@ -135,11 +126,7 @@ void TfrmMainInput::grd_BorwserOrderDblClick() {
   auto& dm = *dmYzInput;
   auto& a = *dm.cdsActOrder;
   auto& browse = *dm.cdsBrowserOrder;
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   if (!a.Active() || a.IsEmpty() || !browse.Active() || browse.IsEmpty()) return;
   const Variant number = browse.FieldByName("act_order_no").Value();
   // Only the order of the row clicked, never the one the edit list happened to be on.
@@ -168,10 +155,10 @@ void TfrmMainInput::ToggleGroupStop(DateTime when) {
   auto& a = *dmYzInput->cdsActOrder;
   auto& browse = *dmYzInput->cdsBrowserOrder;
   const bool stopping = a.FieldByName("end_time_2").IsNull();
-  const std::string number = NumberText(a.FieldByName("act_order_no"));
+  const std::string number = WholeNumberText(a.FieldByName("act_order_no"));
   const data::Field& parentField = a.FieldByName("parent_no");
   const bool child = !parentField.IsNull() && parentField.AsFloat() != 0;
-  const std::string parent = child ? NumberText(parentField) : "0";
+  const std::string parent = child ? WholeNumberText(parentField) : "0";
   const std::string group = child ? "act_order_no = " + number + " or parent_no= " + number + " or parent_no= " +
                                         parent + " or act_order_no = " + parent
                                   : "parent_no= " + number + " or act_order_no =" + number;

@@ -2,6 +2,7 @@
 // by the pharmacy only on a collection order; a save offers to add one for each instructed
 // drug order that has none yet.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"
@@ -14,8 +15,6 @@
 namespace yz {
 
 namespace {
-
-std::string Trimmed(data::DataSet& ds, const char* field) { return text::Trim(ds.FieldByName(field).AsString()); }
 
 bool IsCollectionOrder(data::DataSet& r) {
   const data::Field& parent = r.FieldByName("parent_no");

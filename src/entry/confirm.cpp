@@ -66,20 +66,16 @@ void TfrmMainInput::btn_affirmClick() {
   if (!a.Active() || !browse.Active()) return;
   if (a.State() != data::DataSetState::Browse) a.Post();
 
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
-  data::DataSetEvent browseScroll = browse.AfterScroll;
-  browse.AfterScroll = nullptr;
+  HeldOrderScroll heldScroll(*this);
+  // The browse list's moves here must not move the act order set; its filter and place come
+  // back at the end (filtering on, as the browse list always is).
+  data::HeldEvent browseScroll(browse.AfterScroll);
   const std::string filter = browse.Filter();
   const Variant at = browse.IsEmpty() ? Variant() : browse.FieldByName("act_order_no").Value();
   browse.DisableControls();
   a.DisableControls();
   struct Restore {
     data::DataSet &browse, &a;
-    data::DataSetEvent scroll;
     std::string filter;
     Variant at;
     ~Restore() {
@@ -91,11 +87,10 @@ void TfrmMainInput::btn_affirmClick() {
         }
       } catch (...) {
       }
-      browse.AfterScroll = std::move(scroll);
       browse.EnableControls();
       a.EnableControls();
     }
-  } restore{browse, a, browseScroll, filter, at};
+  } restore{browse, a, filter, at};
 
   browse.SetFilter("check ='1'");
   browse.SetFiltered(true);

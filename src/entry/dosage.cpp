@@ -1,6 +1,7 @@
 // The dose of a drug order: a dose in any unit of the drug becomes the per-dose quantity and the
 // quantity to draw in the drug's mini unit, checked against the prescription upper limit.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/dmpatient.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
@@ -19,12 +20,6 @@ double CeilQuantity(double q) {
   double whole = std::round(q);
   return std::fabs(q - whole) < 1e-9 ? whole : std::ceil(q);
 }
-
-void EnsureEditing(data::DataSet& ds) {
-  if (ds.State() == data::DataSetState::Browse) ds.Edit();
-}
-
-bool IsDrugType(const std::string& t) { return t == "c" || t == "d" || t == "f"; }
 
 }  // namespace
 

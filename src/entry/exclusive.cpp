@@ -5,6 +5,7 @@
 #include <set>
 
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"
@@ -13,8 +14,6 @@
 namespace yz {
 
 namespace {
-
-std::string Trimmed(data::DataSet& ds, const char* field) { return text::Trim(ds.FieldByName(field).AsString()); }
 
 // A repeated order still running: not once-only, not stopped.
 bool RunningRepeated(data::DataSet& a) {

@@ -3,6 +3,7 @@
 // the browse grid's read-only state. The data module keeps the order numbers and moves the act
 // order set after the browse copy; these reactions are chained after its own.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "orders/dmyzinput.h"
 #include "platform/base/text.h"
@@ -11,8 +12,6 @@
 namespace yz {
 
 namespace {
-
-bool IsDrugType(const std::string& type) { return type == "c" || type == "d" || type == "f"; }
 
 // A treatment item (not a drug, not a group template) has fee items of its own.
 bool HasFeeItems(data::DataSet& a) {

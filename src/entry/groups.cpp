@@ -6,6 +6,7 @@
 #include <map>
 
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "entry/patterndlg.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
@@ -15,26 +16,6 @@
 #include "platform/ui/forms.h"
 
 namespace yz {
-
-namespace {
-
-bool IsDrugType(const std::string& t) { return t == "c" || t == "d" || t == "f"; }
-
-std::string Trimmed(data::DataSet& ds, const char* field) { return text::Trim(ds.FieldByName(field).AsString()); }
-
-std::string NumberText(double n) { return std::to_string(static_cast<int64_t>(n)); }
-
-bool HasParent(data::DataSet& a) {
-  const data::Field& p = a.FieldByName("parent_no");
-  return !p.IsNull() && p.AsFloat() != 0;
-}
-
-// The kind of order number the ward gives out.
-std::string NumberKind() {
-  return Session().settings.act_order_no_table == "yz_configure_yz" ? "new1" : "new";
-}
-
-}  // namespace
 
 void TfrmMainInput::WireGroups() {
   btn_AddChildOrder->OnClick = [this](ui::Component&) { btn_AddChildOrderClick(); };
@@ -47,11 +28,7 @@ void TfrmMainInput::WireGroups() {
 
 void TfrmMainInput::btn_AddChildOrderClick() {
   auto& a = *dmYzInput->cdsActOrder;
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   btnsave->SetEnabled(true);
   if (!EditPageShowing() || !a.Active()) return;
   if (a.State() != data::DataSetState::Browse) a.Post();
@@ -113,7 +90,7 @@ void TfrmMainInput::DblCbxParentDropDown() {
   if (!a.Active() || a.IsEmpty()) return;
   const data::Field& current = a.FieldByName("act_order_no");
   // A row not numbered yet comes after every numbered one.
-  const std::string before = current.IsNull() ? "" : "act_order_no<" + NumberText(current.AsFloat()) + " and ";
+  const std::string before = current.IsNull() ? "" : "act_order_no<" + WholeNumberText(current.AsFloat()) + " and ";
   data::CursorGuard hold(a);
   list.SetFiltered(false);
   list.SetData(a.Data());
@@ -140,22 +117,6 @@ void TfrmMainInput::DblCbxParentCloseUp() {
 }
 
 // ---------------------------------------------------------------- the template dialog
-
-// A new order number (retried twice when 0 comes); 0 after its box when none came.
-int64_t TfrmMainInput::NextOrderNumber() {
-  auto& server = *dmYzInput->dmcinput;
-  int64_t number = 0;
-  for (int attempt = 0; attempt < 3 && number == 0; ++attempt) {
-    server.Disconnect();
-    server.Connect();
-    VariantArray args{Variant(NumberKind())};
-    Variant answer = server.Call("GetOrdercode", args);
-    number = answer.IsNull() ? 0 : answer.ToInt64();
-  }
-  if (number == 0)
-    ui::App().MessageBox("取新的医嘱号时出错，请检查数据库中的数据。", "错误", ui::MsgIcon::Error, ui::mbOK);
-  return number;
-}
 
 // The executing department the order item's fee items name (the last one wins), or `ward`.
 std::string TfrmMainInput::FeeExecUnit(const std::string& orderCode, const std::string& ward, double* total) {
@@ -296,17 +257,13 @@ void TfrmMainInput::InsertGroupTemplate() {
 void TfrmMainInput::BitBtn4Click() {
   auto& a = *dmYzInput->cdsActOrder;
   if (!a.Active() || a.IsEmpty() || Trimmed(a, "order_code").empty() || Trimmed(a, "order_name").empty()) return;
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   if (a.State() != data::DataSetState::Browse) a.Post();
   const double group = HasParent(a) ? a.FieldByName("parent_no").AsFloat() : a.FieldByName("act_order_no").AsFloat();
   int64_t firstCopy = 0;
   {
     data::CursorGuard hold(a, data::CursorGuard::kKeepFilter);
-    a.SetFilter("(act_order_no = " + NumberText(group) + ") or (parent_no = " + NumberText(group) + ")");
+    a.SetFilter("(act_order_no = " + WholeNumberText(group) + ") or (parent_no = " + WholeNumberText(group) + ")");
     a.SetFiltered(true);
     if (a.RecordCount() > 1) firstCopy = CopyGroup();
   }
@@ -365,7 +322,7 @@ int64_t TfrmMainInput::CopyGroup() {
   for (rows.First(); !rows.Eof(); rows.Next(), ++index)
     if (rows.FieldByName("select_flag").AsString() == "1") chosen.push_back(index);
   const int count = static_cast<int>(chosen.size());
-  VariantArray args{Variant(NumberKind()), Variant(count)};
+  VariantArray args{Variant(OrderNumberKind()), Variant(count)};
   Variant answer = dm.dmcinput->Call("GetMulOrdercode", args);
   const int64_t last = answer.IsNull() ? 0 : answer.ToInt64();
   if (last == 0) {

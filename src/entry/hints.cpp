@@ -5,6 +5,7 @@
 #include "entry/hints.h"
 
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "knowledge/druglibrary.h"
 #include "orders/dmyzinput.h"
@@ -22,11 +23,6 @@ using knowledge::Entry;
 
 knowledge::DrugLibrary& Lib() { return knowledge::Library(); }
 bool Has(Entry e) { return Lib().Has(e); }
-
-std::string OrderNoText(data::DataSet& a) {
-  const data::Field& f = a.FieldByName("act_order_no");
-  return f.IsNull() ? std::string() : std::to_string(static_cast<int64_t>(f.AsFloat()));
-}
 
 // The single-order set's current row (a new one when it has none) takes the order's values.
 void FillSingleOrder(data::DataSet& single, data::DataSet& order) {
@@ -134,7 +130,7 @@ void TfrmMainInput::BuildHintMenus() {
   };
   grd_orderDir->OnCellClick = [this](ui::DBGrid&, ui::GridColumn& column) {
     auto& a = *dmYzInput->cdsActOrder;
-    if (column.FieldName == "ypts_check" && a.Active() && !a.IsEmpty()) Lib().SetWarnDrug(OrderNoText(a));
+    if (column.FieldName == "ypts_check" && a.Active() && !a.IsEmpty()) Lib().SetWarnDrug(WholeNumberText(a.FieldByName("act_order_no")));
   };
 }
 
@@ -205,7 +201,7 @@ void TfrmMainInput::RunDrugCheck(int code) {
       if (text::Trim(a.FieldByName("order_name").AsString()).empty()) continue;
       single.Append();
       FillSingleOrder(single, a);
-      current = OrderNoText(a);
+      current = WholeNumberText(a.FieldByName("act_order_no"));
     }
   }
   Lib().YpZySave(cdsCurrentPatient->Data(), single.Data(), current);
@@ -219,7 +215,7 @@ void TfrmMainInput::RunDrugCheck(int code) {
       data::CursorGuard hold(list);
       for (list.First(); !list.Eof(); list.Next()) {
         if (text::Trim(list.FieldByName("Serial").AsString()) == "**") continue;
-        std::optional<int> result = Lib().GetCheckResult(OrderNoText(list));
+        std::optional<int> result = Lib().GetCheckResult(WholeNumberText(list.FieldByName("act_order_no")));
         if (!result) break;
         list.Edit();
         list.FieldByName("ypts_check").SetAsInteger(*result);
@@ -240,7 +236,7 @@ void TfrmMainInput::DrugListCommand(int command) {
   auto& dm = *dmYzInput;
   auto& a = *dm.cdsActOrder;
   if (!a.Active() || a.IsEmpty() || !cdsCurrentPatient->Active()) return;
-  const std::string no = OrderNoText(a);
+  const std::string no = WholeNumberText(a.FieldByName("act_order_no"));
   switch (command) {
     case 0:
       Lib().YpZySave(cdsCurrentPatient->Data(), a.Data(), no);
@@ -248,13 +244,9 @@ void TfrmMainInput::DrugListCommand(int command) {
     case 1:
       Lib().YpZyFx(cdsCurrentPatient->Data(), a.Data(), no);
       break;
-    case 2: {
-      if (text::Trim(a.FieldByName("Serial").AsString()) == "**" || !Has(Entry::YpZyTs)) break;
-      FillSingleOrder(*dm.cdsSingleOrder, a);
-      ui::Rect r = grd_orderDir->ScreenCellRect(grd_orderDir->SelectedIndex(), grd_orderDir->Row());
-      Lib().YpZyTs(cdsCurrentPatient->Data(), dm.cdsSingleOrder->Data(), no, r.Left, r.Top, r.Right, r.Bottom);
+    case 2:
+      ShowDrugHint(a, *grd_orderDir);
       break;
-    }
     case 3:
       Lib().YpZyForm(cdsCurrentPatient->Data(), a.Data(), no);
       break;
@@ -264,6 +256,17 @@ void TfrmMainInput::DrugListCommand(int command) {
     default:
       break;
   }
+}
+
+// The library's hint for the drug on the list's current row, beside the grid's current cell
+// (nothing for a treatment item).
+void TfrmMainInput::ShowDrugHint(data::DataSet& list, ui::DBGrid& grid) {
+  if (!Has(Entry::YpZyTs) || !list.Active() || list.IsEmpty() || Trimmed(list, "Serial") == "**") return;
+  auto& single = *dmYzInput->cdsSingleOrder;
+  FillSingleOrder(single, list);
+  ui::Rect r = grid.ScreenCellRect(grid.SelectedIndex(), grid.Row());
+  Lib().YpZyTs(cdsCurrentPatient->Data(), single.Data(), WholeNumberText(list.FieldByName("act_order_no")), r.Left,
+               r.Top, r.Right, r.Bottom);
 }
 
 // ---------------------------------------------------------------- indication hint

@@ -3,6 +3,7 @@
 // (number, patient, times, doctor, flags, fee class, route, frequency, description, executing
 // department), or re-fills an existing order with another item.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/dmpatient.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
@@ -17,16 +18,10 @@
 namespace yz {
 namespace {
 
-bool IsDrugType(const std::string& t) { return t == "c" || t == "d" || t == "f"; }
-
 // A column of the chosen list row, or empty when the list has no such column.
 std::string Col(data::DataSet& ds, const char* name) {
   data::Field* f = ds.FindField(name);
   return f && !f->IsNull() ? f->AsString() : std::string();
-}
-
-void EnsureEditing(data::DataSet& ds) {
-  if (ds.State() == data::DataSetState::Browse) ds.Edit();
 }
 
 }  // namespace
@@ -109,20 +104,29 @@ void TfrmMainInput::FillCommonFlags(data::DataSet& a, const std::string& expensi
   if (text::Trim(a.FieldByName("frequ_code").AsString()).empty()) a.FieldByName("frequ_code").SetAsString("ONCE");
 }
 
-// A new order number; 0 is retried twice. False (after its box) when none came.
-bool TfrmMainInput::NumberNewRow(data::DataSet& a, const std::string& type, const std::string& expensive) {
-  std::string kind = Session().settings.act_order_no_table == "yz_configure_yz" ? "new1" : "new";
+// The kind of order number the ward gives out.
+std::string TfrmMainInput::OrderNumberKind() {
+  return Session().settings.act_order_no_table == "yz_configure_yz" ? "new1" : "new";
+}
+
+// A new order number (0 is asked again twice); 0 after its box when none came.
+int64_t TfrmMainInput::NextOrderNumber() {
   int64_t number = 0;
   for (int attempt = 0; attempt < 3 && number == 0; ++attempt) {
-    VariantArray args{Variant(kind)};
+    VariantArray args{Variant(OrderNumberKind())};
     Variant answer = dmYzInput->dmcinput->Call("GetOrdercode", args);
     number = answer.IsNull() ? 0 : answer.ToInt64();
   }
-  insertionOrderNo = number;
-  if (number == 0) {
+  if (number == 0)
     ui::App().MessageBox("取新的医嘱号时出错，请检查数据库中的数据。", "错误", ui::MsgIcon::Error, ui::mbOK);
-    return false;
-  }
+  return number;
+}
+
+// The row takes a new order number. False (after its box) when none came.
+bool TfrmMainInput::NumberNewRow(data::DataSet& a, const std::string& type, const std::string& expensive) {
+  const int64_t number = NextOrderNumber();
+  insertionOrderNo = number;
+  if (number == 0) return false;
   a.FieldByName("act_order_no").SetAsFloat(static_cast<double>(number));
   a.FieldByName("alter_print_order").SetAsFloat(static_cast<double>(number));
   a.FieldByName("pay_self").SetAsString(PaySelfFor(expensive));

@@ -3,10 +3,10 @@
 // dictionary, and the colours of the order name's item list.
 #include "authorize/authorize.h"
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/desktop.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
-#include "knowledge/druglibrary.h"
 #include "orders/dmyzinput.h"
 #include "platform/base/text.h"
 #include "platform/ui/menus.h"
@@ -59,26 +59,10 @@ data::DataSet& TfrmMainInput::CommandList() {
   return EditPageShowing() ? static_cast<data::DataSet&>(*dmYzInput->cdsActOrder) : *dmYzInput->cdsBrowserOrder;
 }
 
-// "用药提示": the library's hint for the drug, beside the list's current cell.
+// "用药提示": the library's hint for the drug, beside the list's cell.
 void TfrmMainInput::PmN1Click() {
-  auto& dm = *dmYzInput;
-  data::DataSet& list = CommandList();
-  if (!list.Active() || list.IsEmpty()) return;
-  if (!knowledge::Library().Has(knowledge::Entry::YpZyTs)) return;
-  if (text::Trim(list.FieldByName("Serial").AsString()) == "**") return;
-  ui::DBGrid* grid = EditPageShowing() ? static_cast<ui::DBGrid*>(grd_orderDir) : grd_BorwserOrder;
-  ui::Rect r = grid->ScreenCellRect(grid->SelectedIndex(), grid->Row());
-  auto& single = *dm.cdsSingleOrder;
-  single.Close();
-  single.CreateDataSet();
-  single.Append();
-  for (int i = 0; i < single.FieldCount(); ++i) {
-    data::Field& to = single.FieldAt(i);
-    if (data::Field* from = list.FindField(to.FieldName()); from && to.IsData()) to.SetAsString(from->AsString());
-  }
-  single.Post();
-  const std::string no = std::to_string(static_cast<int64_t>(list.FieldByName("act_order_no").AsFloat()));
-  knowledge::Library().YpZyTs(cdsCurrentPatient->Data(), single.Data(), no, r.Left, r.Top, r.Right, r.Bottom);
+  if (EditPageShowing()) ShowDrugHint(*dmYzInput->cdsActOrder, *grd_orderDir);
+  else ShowDrugHint(*dmYzInput->cdsBrowserOrder, *grd_BorwserOrder);
 }
 
 // "用药病例查询": the drug's names searched on the web.

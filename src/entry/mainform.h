@@ -246,6 +246,8 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   // 0 check, 1 compatibility, 2 drug hint, 3 knowledge form, 4 clear alerts.
   void DrugListCommand(int command);
   void ShowIndicationHint();
+  // The library's hint for the drug on `list`'s current row, beside `grid`'s current cell.
+  void ShowDrugHint(data::DataSet& list, ui::DBGrid& grid);
 
   // ---- the lists' commands (listcmds.cpp)
   void PmN1Click();
@@ -312,6 +314,7 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void BuildListCommands();
   data::DataSet& CommandList();
   void PaintCheckPicture(ui::DBGrid& grid, const ui::Rect& rect, const std::string& value, ui::Color empty);
+  static std::string OrderNumberKind();
   int64_t NextOrderNumber();
   std::string FeeExecUnit(const std::string& orderCode, const std::string& ward, double* total);
   void DropChoiceRow();
@@ -352,6 +355,24 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   bool OpenDrugRecord(const std::string& code, const std::string& serial);
   void ShowUnitCaptions(const std::string& doseUnitName, const std::string& quantityUnitName);
   void FillDoseUnitCombo();
+
+  // Holds the act order set's scroll reaction back while it lives; when it goes (also after an
+  // error) the reaction is attached again and run once for the row then current.
+  class HeldOrderScroll {
+   public:
+    explicit HeldOrderScroll(TfrmMainInput& w) : w_(w) { w_.DetachOrderScroll(); }
+    ~HeldOrderScroll() {
+      try {
+        w_.ResumeOrderScroll();
+      } catch (...) {
+      }
+    }
+    HeldOrderScroll(const HeldOrderScroll&) = delete;
+    HeldOrderScroll& operator=(const HeldOrderScroll&) = delete;
+
+   private:
+    TfrmMainInput& w_;
+  };
 
   // Moves rows while the window's cursor reactions wait (the walk comes back to the row it
   // started on, so they need not run again); the follow flag is set again, also after an error.

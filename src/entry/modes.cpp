@@ -59,11 +59,7 @@ void TfrmMainInput::btnToEditClick() {
 void TfrmMainInput::btnToBrowseClick() {
   auto& act = *dmYzInput->cdsActOrder;
   auto& browse = *dmYzInput->cdsBrowserOrder;
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   pgeYzMain->SetActivePage(tabBrowserOrder);
   if (act.Active() && act.State() != data::DataSetState::Browse) act.Post();
   if (act.Active() && act.ChangeCount() > 0) {

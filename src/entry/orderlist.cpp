@@ -86,11 +86,7 @@ void TfrmMainInput::rgp_order_rangeClick() {
   auto& act = *dmYzInput->cdsActOrder;
   auto& browse = *dmYzInput->cdsBrowserOrder;
   if (!act.Active() || !browse.Active()) return;
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   bool current = rgp_order_range->ItemIndex() == 1;
   act.SetFilter(current ? "status_flag < '5'" : "");
   act.SetFiltered(true);
@@ -198,11 +194,7 @@ bool TfrmMainInput::SaveOrders() {
   }
   MirrorChangesToBrowse();
 
-  DetachOrderScroll();
-  struct Resume {
-    TfrmMainInput* w;
-    ~Resume() { w->ResumeOrderScroll(); }
-  } resume{this};
+  HeldOrderScroll heldScroll(*this);
   int errors = 0;
   std::exception_ptr failure;
   try {

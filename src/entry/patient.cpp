@@ -46,11 +46,7 @@ void TfrmMainInput::OpenSessionPatient() {
   ReloadOrders();
   ShowPatientMoney(set);
   if (act.Active()) {
-    DetachOrderScroll();
-    struct Resume {
-      TfrmMainInput* w;
-      ~Resume() { w->ResumeOrderScroll(); }
-    } resume{this};
+    HeldOrderScroll heldScroll(*this);
     data::CursorGuard hold(act);
     act.Last();
     act.First();

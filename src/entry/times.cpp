@@ -3,6 +3,7 @@
 // the long/temporary flag following the frequency, and copying a parent's start and frequency
 // to its children.
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"
@@ -15,23 +16,14 @@ namespace {
 
 constexpr const char* kTimeFormat = "yyyy-mm-dd hh:nn:ss";
 
-void EnsureEditing(data::DataSet& ds) {
-  if (ds.State() == data::DataSetState::Browse) ds.Edit();
-}
-
 void PostIfEditing(data::DataSet& ds) {
   if (ds.State() != data::DataSetState::Browse) ds.Post();
 }
-
-std::string Trimmed(data::DataSet& ds, const char* field) { return text::Trim(ds.FieldByName(field).AsString()); }
 
 bool OnceOnly(const std::string& frequency) { return frequency == "ONCE" || frequency == "ST"; }
 
 // Two field values alike (a null is like a null only).
 bool Same(const Variant& x, const Variant& y) { return x.IsNull() ? y.IsNull() : !y.IsNull() && x == y; }
-
-// A whole order number as filter text.
-std::string NumberText(const data::Field& f) { return std::to_string(static_cast<int64_t>(f.AsFloat())); }
 
 }  // namespace
 
@@ -138,7 +130,7 @@ void TfrmMainInput::Edt_endtimeExit() {
   // Tabbing through an empty stop changes nothing; only a stop really taken away is spread.
   if (stop.IsNull() && !changed) return;
 
-  const std::string number = NumberText(a.FieldByName("act_order_no"));
+  const std::string number = WholeNumberText(a.FieldByName("act_order_no"));
   if (!stop.IsNull() && s.settings.yz_limit == "1") {
     auto& answer = dmYzInput->Query("select dbo.Get_yz_stop_limit(" + number + ") as limit_info from a_hospital ");
     data::Field* info = answer.IsEmpty() ? nullptr : answer.FindField("limit_info");
@@ -161,7 +153,7 @@ void TfrmMainInput::Edt_endtimeExit() {
   // otherwise its children.
   const data::Field& parentField = a.FieldByName("parent_no");
   const std::string parent =
-      parentField.IsNull() || parentField.AsFloat() == 0 ? std::string("-1") : NumberText(parentField);
+      parentField.IsNull() || parentField.AsFloat() == 0 ? std::string("-1") : WholeNumberText(parentField);
   const std::string group = s.ovhk_yzstop_all ? "(parent_no = " + number + " or parent_no = " + parent +
                                                     " or act_order_no =" + parent + ") and act_order_no<>" + number
                                               : "parent_no='" + number + "'";
@@ -230,7 +222,7 @@ void TfrmMainInput::CopyToChildren(const char* field, const Variant& value) {
       a.FieldByName("status_flag").AsString() == "5" || a.FieldByName("act_order_no").IsNull())
     return;
   PostIfEditing(a);
-  const std::string children = "parent_no=" + NumberText(a.FieldByName("act_order_no"));
+  const std::string children = "parent_no=" + WholeNumberText(a.FieldByName("act_order_no"));
   QuietWalk quiet(*this);
   data::CursorGuard hold(a, data::CursorGuard::kKeepFilter);
   const bool filtered = a.Filtered() && !text::Trim(a.Filter()).empty();

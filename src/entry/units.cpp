@@ -2,6 +2,7 @@
 // factor, rebuilt when a drug is chosen (with the new order's default dose, route and
 // frequency) and when the edit list moves to another row (captions only, the row unchanged).
 #include "entry/mainform.h"
+#include "entry/rows.h"
 #include "framework/session.h"
 #include "orders/dmyzinput.h"
 #include "platform/base/text.h"
@@ -9,13 +10,7 @@
 namespace yz {
 namespace {
 
-bool IsDrugType(const std::string& type) { return type == "c" || type == "d" || type == "f"; }
-
 bool Blank(const data::Field& f) { return f.IsNull() || text::Trim(f.AsString()).empty(); }
-
-void EnsureEditing(data::DataSet& ds) {
-  if (ds.State() == data::DataSetState::Browse) ds.Edit();
-}
 
 }  // namespace
 

@@ -11,15 +11,20 @@
 namespace yz::test {
 namespace {
 
-TEST_F(ServersTest, ProviderSetAppliesItsChangesAndReconcilesAConcurrentChange) {
-  remote::Connection orders(kOrderServer, "", kMemory);
-  data::ClientDataSet cds("cdsActOrder");
+// The act orders of a patient's first stay through the order provider.
+void OpenOrdersOf(data::ClientDataSet& cds, remote::Connection& orders, const char* patient) {
   cds.SetRemoteServer(&orders);
   cds.SetProviderName("dspInputOrder");
   cds.FetchParams();
-  cds.GetParams()[0].SetAsString("000100200");
+  cds.GetParams()[0].SetAsString(patient);
   cds.GetParams()[1].SetAsInteger(1);
   cds.Open();
+}
+
+TEST_F(ServersTest, ProviderSetAppliesItsChangesAndReconcilesAConcurrentChange) {
+  remote::Connection orders(kOrderServer, "", kMemory);
+  data::ClientDataSet cds("cdsActOrder");
+  OpenOrdersOf(cds, orders, "000100200");
   ASSERT_EQ(cds.RecordCount(), 3);
 
   cds.First();
@@ -108,12 +113,7 @@ TEST_F(ServersTest, AnApplyLosesNothingWhicheverCallFails) {
 TEST_F(ServersTest, ALargeSaveMergesTheAppliedRowsAndKeepsTheRefusedOnes) {
   remote::Connection orders(kOrderServer, "", kMemory);
   data::ClientDataSet cds("cdsActOrder");
-  cds.SetRemoteServer(&orders);
-  cds.SetProviderName("dspInputOrder");
-  cds.FetchParams();
-  cds.GetParams()[0].SetAsString("000100200");
-  cds.GetParams()[1].SetAsInteger(1);
-  cds.Open();
+  OpenOrdersOf(cds, orders, "000100200");
   ASSERT_TRUE(cds.Locate("act_order_no", Variant(921)));
   cds.Edit();
   cds.FieldByName("charge_amount").SetAsFloat(2100);
