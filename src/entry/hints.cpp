@@ -24,16 +24,21 @@ using knowledge::Entry;
 knowledge::DrugLibrary& Lib() { return knowledge::Library(); }
 bool Has(Entry e) { return Lib().Has(e); }
 
-// The single-order set's current row (a new one when it has none) takes the order's values.
-void FillSingleOrder(data::DataSet& single, data::DataSet& order) {
-  if (!single.Active()) single.CreateDataSet();
-  if (single.IsEmpty()) single.Append();
-  else single.Edit();
+// The row being written in the single-order set takes the order's values of the same names.
+void CopyOrderFields(data::DataSet& single, data::DataSet& order) {
   for (int i = 0; i < single.FieldCount(); ++i) {
     data::Field& to = single.FieldAt(i);
     if (!to.IsData()) continue;
     if (data::Field* from = order.FindField(to.FieldName())) to.SetAsString(from->AsString());
   }
+}
+
+// The single-order set's current row (a new one when it has none) takes the order's values.
+void FillSingleOrder(data::DataSet& single, data::DataSet& order) {
+  if (!single.Active()) single.CreateDataSet();
+  if (single.IsEmpty()) single.Append();
+  else single.Edit();
+  CopyOrderFields(single, order);
   single.Post();
 }
 
@@ -200,7 +205,8 @@ void TfrmMainInput::RunDrugCheck(int code) {
     for (a.First(); !a.Eof(); a.Next()) {
       if (text::Trim(a.FieldByName("order_name").AsString()).empty()) continue;
       single.Append();
-      FillSingleOrder(single, a);
+      CopyOrderFields(single, a);
+      single.Post();
       current = WholeNumberText(a.FieldByName("act_order_no"));
     }
   }

@@ -36,15 +36,8 @@ void TdmYzInput::AttachDisplayHandlers() {
   // changed later stays as the user left it.
   cds_pattern->OnCalcFields = [](data::DataSet& ds) { ds.FieldByName("select_flag").SetAsString("1"); };
   cds_pattern->BeforeOpen = [this](data::DataSet& ds) { ds.OnCalcFields = patternCalcFields; };
-  cds_pattern->AfterOpen = [](data::DataSet& ds) {
-    {
-      // Rows are calculated as they become current: visit each once while attached.
-      data::CursorGuard keep(ds);
-      for (ds.First(); !ds.Eof(); ds.Next()) {
-      }
-    }
-    ds.OnCalcFields = nullptr;
-  };
+  // The open works the mark out for every row while the handler is attached.
+  cds_pattern->AfterOpen = [](data::DataSet& ds) { ds.OnCalcFields = nullptr; };
 }
 
 void TdmYzInput::ActOrderCalcFields(data::DataSet& ds) {
