@@ -179,6 +179,9 @@ insert into yz_comment_dict values ('03', '慢滴', 'MD', '03');
 insert into yz_configure values (1, '1', 'Z0006', 'Z0007', '1', 25, 25, '0');
 insert into yz_order_no values ('new', 1000);
 insert into yz_order_no values ('new1', 5000);
+-- Group templates: the next template code is P004, template rows are numbered from 101.
+insert into yz_order_no values ('pattern', 3);
+insert into yz_order_no values ('patternrow', 100);
 
 -- The entry window's arrangement on the demo workstation: the patient banner shows.
 insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visible=True');
@@ -190,7 +193,7 @@ insert into yz_user_form values (100, 'frmMainInput', '', 'pnl_patientinfo.Visib
 insert into yz_addinform values ('Y0002', '01', '头孢类药物使用前须做皮试');
 insert into yp_stock values ('1017', 'Y0002', '01', 50);
 -- A group template offered as an order item (type "e"): choosing it inserts its rows.
-insert into yz_order_item values ('P001', '抗感染组套', 'e', 'KGRZT', 'KGRZT', '0', '', '头孢曲松钠加氯化钠静滴', '0111', '0111', '0');
+insert into yz_pattern values ('P001', '抗感染组套', 'KGRZT', 'KGRZT', 1, '0', '0111', '0101', '0111');
 
 -- ---- Display fields, cursor follow and the small pickers -----------------------------------
 -- More instructions: two whose pinyin begins with QM, one whose custom code does. A glucose

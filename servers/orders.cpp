@@ -117,8 +117,11 @@ ServerDef& OrderDataServer(ServerMap& m) {
   return s;
 }
 
+#include "servers/pinyin_level2.inc"
+
 // The first letter of a character's pinyin from its GBK code: the common characters (GB2312
-// level 1, 0xB0A1-0xD7F9) are sorted by their reading, so the letters start at fixed codes.
+// level 1, 0xB0A1-0xD7F9) are sorted by their reading, so the letters start at fixed codes;
+// the less common ones (level 2) are looked up.
 // Letters, digits and ASCII stay as they are (upper case); other characters give nothing.
 std::string PinyinInitials(const std::string& utf8) {
   static const struct {
@@ -137,7 +140,14 @@ std::string PinyinInitials(const std::string& utf8) {
       continue;
     }
     if (i + 1 >= gbk.size()) break;
-    unsigned code = c << 8 | static_cast<unsigned char>(gbk[++i]);
+    const unsigned low = static_cast<unsigned char>(gbk[++i]);
+    const unsigned code = c << 8 | low;
+    if (c >= 0xD8 && c <= 0xF7 && low >= 0xA1 && low <= 0xFE) {
+      // Level 2 is sorted by radical: its letters come from a table.
+      const char letter = kLevel2Initials[c - 0xD8][low - 0xA1];
+      if (letter != ' ') out += letter;
+      continue;
+    }
     if (code < 0xB0A1 || code > 0xD7F9) continue;
     char letter = 0;
     for (const auto& s : kStarts)

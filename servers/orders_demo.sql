@@ -42,12 +42,12 @@ insert into yz_pattern_order values ('P001', 2, 'Y0005', '01', '氯化钠注射�
 
 -- A treatment template of the ward (admission checks) and an infusion template of the surgical
 -- ward, which doctors who keep to their own ward's templates may not use.
-insert into yz_order_item values ('P002', '入院常规检查', 'e', 'RYCGJC', 'RYCG', '0', '', '血常规、心电图', null, '0111', '0');
+insert into yz_pattern values ('P002', '入院常规检查', 'RYCGJC', 'RYCG', 2, '0', null, '0101', '0111');
 insert into yz_pattern_order values ('P002', 1, 'Z0004', '**', '血常规', 'ONCE', '3', null, null, null, null, 0, null,
   null, null, null, null, '血常规检查');
 insert into yz_pattern_order values ('P002', 2, 'Z0005', '**', '心电图', 'ONCE', '3', null, null, null, null, 1, null,
   null, null, null, '床旁', '十二导联心电图');
-insert into yz_order_item values ('P003', '术后补液组套', 'e', 'SHBYZT', 'SHBY', '0', '', '术后补液', '0211', '0211', '0');
+insert into yz_pattern values ('P003', '术后补液组套', 'SHBYZT', 'SHBY', 3, '0', '0211', '0201', '0211');
 insert into yz_pattern_order values ('P003', 1, 'Y0005', '01', '氯化钠注射液', 'QD', 'c', '002', '0.9%:250ml', 250, 'ml', 1,
   250, '瓶', null, '1016', null, null);
 insert into xt_user_func values ('li', '', 'yz_only_input_own_pattern');

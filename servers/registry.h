@@ -52,6 +52,10 @@ using ServerMap = std::map<std::string, ServerDef>;
 ProviderDef ComputedProvider(std::string table, std::string select, std::map<std::string, data::FieldType> paramTypes,
                              std::map<std::string, data::FieldType> columnTypes);
 
+// Takes `count` numbers of `kind` from the number table (yz_order_no) in one statement and
+// answers the last one; servers sharing the database never answer the same number.
+Variant NextOrderNumbers(Instance& in, const std::string& kind, int count);
+
 // Throws a clear error when a method got fewer arguments than it needs.
 void NeedArgs(const char* method, const VariantArray& args, size_t n);
 
@@ -59,5 +63,6 @@ void AddSessionServers(ServerMap& m);    // configuration, users, patients, SQL 
 void AddConfigureServers(ServerMap& m);  // departments, wards, pharmacies
 void AddOrderServers(ServerMap& m);      // order sets and dictionaries
 void AddPrintServers(ServerMap& m);      // report definitions and report rows
+void AddTemplateServers(ServerMap& m);   // group templates: heads, rows, their numbers
 
 }  // namespace yz::servers

@@ -104,6 +104,17 @@ create index if not exists yz_order_item_d_code on yz_order_item (d_code collate
 create index if not exists yz_order_item_order_code on yz_order_item (order_code collate nocase);
 create index if not exists yz_order_item_order_name on yz_order_item (order_name collate nocase);
 
+-- Heads of the group templates (cy_flag '1' herbal). The item list offers every template as an
+-- item of type 'e'; dept_sn and ward_sn own a template kept to its ward.
+create table if not exists yz_pattern (
+  pattern_code varchar(6) primary key, pattern_name varchar(128), py_code varchar(8), d_code varchar(8),
+  sort_code smallint, cy_flag char(1), exec_unit varchar(7), dept_sn varchar(7), ward_sn varchar(7));
+
+create index if not exists yz_pattern_py_code on yz_pattern (py_code collate nocase);
+create index if not exists yz_pattern_d_code on yz_pattern (d_code collate nocase);
+create index if not exists yz_pattern_pattern_code on yz_pattern (pattern_code collate nocase);
+create index if not exists yz_pattern_pattern_name on yz_pattern (pattern_name collate nocase);
+
 create table if not exists yz_frequency (
   frequ_code varchar(10) primary key, frequ_name varchar(32), py_code varchar(10), d_code varchar(10),
   times_per_day integer, long_once_flag char(1), sort_no integer);
@@ -120,7 +131,7 @@ create table if not exists yz_configure (
   id integer primary key, suprice_flag char(1), stop_order_code varchar(10), change_dept_order_code varchar(10),
   stop_confirm char(1), once_order_rows integer, long_order_rows integer, print_erase char(1));
 
--- Last order numbers given out, per kind ("new", "new1").
+-- Last numbers given out, per kind ("new", "new1" orders; "pattern", "patternrow" templates).
 create table if not exists yz_order_no (
   kind varchar(10) primary key, last_no integer not null);
 

@@ -46,6 +46,17 @@ void NeedArgs(const char* method, const VariantArray& args, size_t n) {
                 std::to_string(args.size()) + " were given");
 }
 
+Variant NextOrderNumbers(Instance& in, const std::string& kind, int count) {
+  if (count <= 0) throw Error("The number of order numbers wanted must be above 0, not " + std::to_string(count));
+  Database& db = *in.db;
+  // One statement: the row is locked from the increase to the answer, so servers sharing the
+  // database never answer the same numbers.
+  data::DataPacket last = db.Query("update yz_order_no set last_no = last_no + ?1 where kind = ?2 returning last_no",
+                                   {Variant(count), Variant(kind)});
+  if (last.rows.empty()) throw Error("Unknown order number kind '" + kind + "'");
+  return Variant(last.rows[0].values[0].ToInt());
+}
+
 namespace {
 
 using data::FieldType;
@@ -70,16 +81,6 @@ data::Params ParamsOf(const TranslatedSql& t, const std::map<std::string, FieldT
 
 // ---- order configuration server ------------------------------------------------------
 
-Variant NextOrderNumbers(Instance& in, const std::string& kind, int count) {
-  if (count <= 0) throw Error("The number of order numbers wanted must be above 0, not " + std::to_string(count));
-  Database& db = *in.db;
-  // One statement: the row is locked from the increase to the answer, so servers sharing the
-  // database never answer the same numbers.
-  data::DataPacket last = db.Query("update yz_order_no set last_no = last_no + ?1 where kind = ?2 returning last_no",
-                                   {Variant(count), Variant(kind)});
-  if (last.rows.empty()) throw Error("Unknown order number kind '" + kind + "'");
-  return Variant(last.rows[0].values[0].ToInt());
-}
 
 // A scripted answer for the next number of `kind` (the test table yz_order_no_script, each row
 // answered once, in order), when there is one.
@@ -247,6 +248,7 @@ const ServerMap& Servers() {
     AddConfigureServers(m);
     AddOrderServers(m);
     AddPrintServers(m);
+    AddTemplateServers(m);
     return m;
   }();
   return servers;

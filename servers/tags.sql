@@ -12,7 +12,11 @@ create view if not exists v_order_list as
   union all
   select i.order_code, i.order_name, '', '', i.discription, null, i.price_text, i.order_type, i.exclusive_type, '',
          i.expensive, '0', '**', '', null, i.exec_unit, i.ward_sn, i.py_code, i.d_code
-    from yz_order_item i;
+    from yz_order_item i
+  union all
+  select p.pattern_code, p.pattern_name, '', '', p.pattern_name, null, '', 'e', '0', '', '0', '0', '**', '', null,
+         p.exec_unit, p.ward_sn, p.py_code, p.d_code
+    from yz_pattern p;
 
 insert or replace into yz_sql_tag values (8, 'select emp_sn 编号, name 姓名, py_code 拼音码, d_code 自定义码, emp_title 职称 from a_employee_mi where py_code like :py_code and d_code like :d_code and emp_sn like :code and name like :name and emp_sn like :sn and order_flag > ''0'' order by emp_sn', '医生');
 
@@ -24,7 +28,7 @@ insert or replace into yz_sql_tag values (132, 'select frequ_code 频率码, fre
 
 insert or replace into yz_sql_tag values (164, 'select dept_sn 部门编码, dept_name 部门名称, py_code 拼音码, d_code 自定义码 from zy_adtward where py_code like :py_code and d_code like :d_code and dept_sn like :code and dept_name like :name order by dept_sn', '部门');
 
-insert or replace into yz_sql_tag values (321, 'select d.charge_code 编码, d.name 名称, d.py_code 拼音码, d.d_code 自定义码, d.drug_spec 规格, d.mini_unit 单位, s.stock_amount 库存, d.retprice 价格, d.serial 药品序列号, s.group_no 库号 from yp_dict d, yp_stock s where s.charge_code = d.charge_code and s.serial = d.serial and d.py_code like :py_code and d.d_code like :d_code and d.charge_code like :code and d.name like :name and d.charge_code like :code2 and s.group_no like :group_no and d.order_type like :infusion_flag and d.order_type = ''f'' order by d.py_code', '草药');
+insert or replace into yz_sql_tag values (321, 'select d.charge_code 编码, d.name 名称, d.py_code 拼音码, d.d_code 自定义码, d.drug_spec 规格, d.mini_unit 单位, s.stock_amount 库存, d.retprice 价格, d.serial 药品序列号, s.group_no 库号, d.serial serial, s.group_no group_no from yp_dict d, yp_stock s where s.charge_code = d.charge_code and s.serial = d.serial and d.py_code like :py_code and d.d_code like :d_code and d.charge_code like :code and d.name like :name and d.charge_code like :code2 and s.group_no like :group_no and d.order_type like :infusion_flag and d.order_type = ''f'' order by d.py_code', '草药');
 
 insert or replace into yz_sql_tag values (463, 'select bed_no 床号, name 姓名, inpatient_no 住院号, patient_id ID号, admiss_times 住院次数 from zy_actpatient where bed_no like :py_code and bed_no like :d_code and bed_no like :code and name like :name and bed_no like :code2 and admiss_dept like :p_dept and admiss_ward like :p_ward order by bed_no', '床位');
 

@@ -21,6 +21,7 @@
 #include "platform/base/text.h"
 #include "platform/os/profile.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
@@ -103,9 +104,6 @@ ui::Form& FindWindow(const std::string& name) {
   auto all = Windows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (text::SameText((*it)->Name(), name)) return **it;
-  // Windows whose exports exist but that the module does not build yet.
-  if (text::SameText(name, "frm_groupyz_input"))
-    throw Error("No window named '" + name + "' is open: the group-template window is not built yet in this module");
   throw Error("No window named '" + name + "' is open");
 }
 
@@ -513,6 +511,14 @@ YZAUTO_API int yzauto_set_text(const char* window, const char* control, const ch
         combo->SetText(v);
         if (combo->OnChange) combo->OnChange(*combo);
         return;
+      }
+      if (auto* lookup = dynamic_cast<ui::DBLookupComboBox*>(&c)) {
+        // A lookup combo takes only what its list offers.
+        std::string v = Str(value);
+        auto items = lookup->ListItems();
+        for (size_t i = 0; i < items.size(); ++i)
+          if (items[i].second == v) return lookup->SelectByUser(static_cast<int>(i));
+        throw Error("'" + c.Name() + "' offers no '" + v + "'");
       }
       c.SetText(Str(value));
     });

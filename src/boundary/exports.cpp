@@ -9,6 +9,7 @@
 #include "framework/session.h"
 #include "platform/base/text.h"
 #include "platform/ui/forms.h"
+#include "templates/groupinput.h"
 
 namespace {
 
@@ -31,6 +32,41 @@ YzWindow Embed(yz::ui::Form* f, YzWindow parent) {
   yz::os::SetParent(f->Handle(), parent);
   f->Show();
   return f->Handle();
+}
+
+// Creates a window of kind W as the module's instance of that kind and embeds it into the
+// host's window: no splash, no patient, no focus message.
+template <class W, class Keep>
+YzWindow CreateEmbedded(YzWindow parent, const char** info, Keep keep) {
+  YzWindow handle = 0;
+  Guarded([&] {
+    auto* f = yz::ui::Create<W>(nullptr);
+    keep(f);
+    yz::AddModuleWindow(f);
+    handle = Embed(f, parent);
+    if (info) *info = yz::ReturnInfoText();
+  });
+  return handle;
+}
+
+// Shows a window modally and releases it after it closed (the window may release itself on
+// close through posted work: that runs first), also when showing it fails.
+template <class W>
+void ShowModalReleased(W* f, yz::ui::Weak<yz::ui::Form>* slot) {
+  if (slot) *slot = f;
+  yz::AddModuleWindow(f);
+  f->Hide();
+  auto release = [f = yz::ui::Weak<yz::ui::Form>(f)] {
+    yz::ui::App().ProcessMessages();
+    if (f) f->Free();
+  };
+  try {
+    f->ShowModal();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
 }
 
 }  // namespace
@@ -67,22 +103,13 @@ YZINPUT_API YzWindow MaininputCreateForm(YzWindow parent, const char** info) {
   return handle;
 }
 
-YZINPUT_API YzWindow GroupinputCreateForm(YzWindow /*parent*/, const char** info) {
-  NoWindowYet("GroupinputCreateForm");
-  if (info) *info = yz::ReturnInfoText();
-  return 0;
+YZINPUT_API YzWindow GroupinputCreateForm(YzWindow parent, const char** info) {
+  return CreateEmbedded<yz::Tfrm_groupyz_input>(parent, info,
+                                                [](yz::Tfrm_groupyz_input* f) { Module().groupWindow = f; });
 }
 
 YZINPUT_API YzWindow ConfigEditCreateForm(YzWindow parent, const char** info) {
-  YzWindow handle = 0;
-  Guarded([&] {
-    auto* f = yz::ui::Create<yz::TfrmConfigEdit>(nullptr);
-    Module().configWindow = f;
-    yz::AddModuleWindow(f);
-    handle = Embed(f, parent);
-    if (info) *info = yz::ReturnInfoText();
-  });
-  return handle;
+  return CreateEmbedded<yz::TfrmConfigEdit>(parent, info, [](yz::TfrmConfigEdit* f) { Module().configWindow = f; });
 }
 
 YZINPUT_API bool MaininputOpenWindow(const char** info) {
@@ -109,8 +136,10 @@ YZINPUT_API bool MaininputOpenWindow(const char** info) {
 }
 
 YZINPUT_API bool GroupinputOpenWindow(const char** info) {
-  NoWindowYet("GroupinputOpenWindow");
-  if (info) *info = yz::ReturnInfoText();
+  Guarded([&] {
+    ShowModalReleased(yz::ui::Create<yz::Tfrm_groupyz_input>(nullptr), &Module().groupWindow);
+    if (info) *info = yz::ReturnInfoText();
+  });
   return true;
 }
 
@@ -118,20 +147,7 @@ YZINPUT_API bool ConfigEditOpenWindow(const char** info) {
   Guarded([&] {
     auto* f = yz::ui::Create<yz::TfrmConfigEdit>(nullptr);
     Module().configWindow = f;
-    yz::AddModuleWindow(f);
-    f->Hide();
-    // The window releases itself on close (posted work); run that, then free what is left.
-    auto release = [f = yz::ui::Weak<yz::ui::Form>(f)] {
-      yz::ui::App().ProcessMessages();
-      if (f) f->Free();
-    };
-    try {
-      f->ShowModal();
-    } catch (...) {
-      release();
-      throw;
-    }
-    release();
+    ShowModalReleased(f, nullptr);
     if (info) *info = yz::ReturnInfoText();
   });
   return true;

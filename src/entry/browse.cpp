@@ -2,7 +2,7 @@
 // rows (a group marks together) for confirmation and undo, and stopping a long-term group (or
 // taking its stop back) by a double click at the time of the stop-time edit.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "knowledge/druglibrary.h"

@@ -2,7 +2,7 @@
 // by the pharmacy only on a collection order; a save offers to add one for each instructed
 // drug order that has none yet.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"

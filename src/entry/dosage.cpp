@@ -1,7 +1,7 @@
 // The dose of a drug order: a dose in any unit of the drug becomes the per-dose quantity and the
 // quantity to draw in the drug's mini unit, checked against the prescription upper limit.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/dmpatient.h"
 #include "framework/session.h"
 #include "framework/showbox.h"

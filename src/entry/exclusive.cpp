@@ -5,7 +5,7 @@
 #include <set>
 
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"

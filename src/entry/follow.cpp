@@ -3,7 +3,7 @@
 // the browse grid's read-only state. The data module keeps the order numbers and moves the act
 // order set after the browse copy; these reactions are chained after its own.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "orders/dmyzinput.h"
 #include "platform/base/text.h"

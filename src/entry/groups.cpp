@@ -6,7 +6,7 @@
 #include <map>
 
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "entry/patterndlg.h"
 #include "framework/session.h"
 #include "framework/showbox.h"

@@ -5,7 +5,7 @@
 #include "entry/hints.h"
 
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "knowledge/druglibrary.h"
 #include "orders/dmyzinput.h"

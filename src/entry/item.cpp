@@ -3,7 +3,7 @@
 // (number, patient, times, doctor, flags, fee class, route, frequency, description, executing
 // department), or re-fills an existing order with another item.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/dmpatient.h"
 #include "framework/session.h"
 #include "framework/showbox.h"

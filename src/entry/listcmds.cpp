@@ -3,7 +3,7 @@
 // dictionary, and the colours of the order name's item list.
 #include "authorize/authorize.h"
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/desktop.h"
 #include "framework/session.h"
 #include "framework/showbox.h"

@@ -3,7 +3,7 @@
 // the long/temporary flag following the frequency, and copying a parent's start and frequency
 // to its children.
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "framework/showbox.h"
 #include "orders/dmyzinput.h"

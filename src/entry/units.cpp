@@ -2,18 +2,12 @@
 // factor, rebuilt when a drug is chosen (with the new order's default dose, route and
 // frequency) and when the edit list moves to another row (captions only, the row unchanged).
 #include "entry/mainform.h"
-#include "entry/rows.h"
+#include "orders/rows.h"
 #include "framework/session.h"
 #include "orders/dmyzinput.h"
 #include "platform/base/text.h"
 
 namespace yz {
-namespace {
-
-bool Blank(const data::Field& f) { return f.IsNull() || text::Trim(f.AsString()).empty(); }
-
-}  // namespace
-
 std::string TfrmMainInput::UnitName(const std::string& code) {
   auto& units = *dmYzInput->cdsypunit;
   if (!units.Active()) units.Open();
@@ -32,13 +26,8 @@ void TfrmMainInput::AddUnitRow(const std::string& code, double factor) {
 
 // The mini unit, then the weight and the volume unit of the drug record, each when it has one.
 void TfrmMainInput::AddRecordUnits(data::DataSet& drug) {
-  auto& list = *dmYzInput->cdsdoseage_unit;
-  list.EmptyDataSet();
-  AddUnitRow(text::Trim(drug.FieldByName("mini_unit").AsString()), 1);
-  if (!Blank(drug.FieldByName("weight_unit")))
-    AddUnitRow(text::Trim(drug.FieldByName("weight_unit").AsString()), drug.FieldByName("weight").AsFloat());
-  if (!Blank(drug.FieldByName("vol_unit")))
-    AddUnitRow(text::Trim(drug.FieldByName("vol_unit").AsString()), drug.FieldByName("volum").AsFloat());
+  dmYzInput->cdsdoseage_unit->EmptyDataSet();
+  ForEachDoseUnit(drug, [this](const std::string& code, double factor) { AddUnitRow(code, factor); });
 }
 
 bool TfrmMainInput::OpenDrugRecord(const std::string& code, const std::string& serial) {
@@ -104,17 +93,9 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
     AddRecordUnits(drug);
     std::string miniName = UnitName(mini);
 
-    bool noWeight = drug.FieldByName("weight_unit").IsNull(), noVolume = drug.FieldByName("vol_unit").IsNull();
-    if (noWeight && noVolume) {
-      a.FieldByName("doseage").SetAsFloat(1);
-      setUnit(mini);
-    } else if (!Blank(drug.FieldByName("weight_unit"))) {
-      a.FieldByName("doseage").SetValue(drug.FieldByName("weight").Value());
-      setUnit(text::Trim(drug.FieldByName("weight_unit").AsString()));
-    } else {
-      a.FieldByName("doseage").SetValue(drug.FieldByName("volum").Value());
-      setUnit(text::Trim(drug.FieldByName("vol_unit").AsString()));
-    }
+    const StartDose start = DefaultDose(drug);
+    a.FieldByName("doseage").SetValue(start.dose);
+    setUnit(start.unit);
     edt1->SetText(miniName);
     edt2->SetText(miniName);
     if (a.FieldByName("doseage").IsNull()) {
@@ -132,9 +113,9 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
         EdtjlExit();
         EnsureEditing(a);
       }
-      if (!Blank(drug.FieldByName("supply_code")) && !child)
+      if (!BlankField(drug.FieldByName("supply_code")) && !child)
         a.FieldByName("supply_code").SetAsString(drug.FieldByName("supply_code").AsString());
-      if (!Blank(drug.FieldByName("frequ_code")) && !child)
+      if (!BlankField(drug.FieldByName("frequ_code")) && !child)
         a.FieldByName("frequ_code").SetAsString(text::Trim(drug.FieldByName("frequ_code").AsString()));
     }
 

@@ -63,7 +63,6 @@ TEST_F(ServersTest, ErrorsCarryTheServersText) {
   } cases[] = {
       {kConfigServer, "appserver01", "GetSysTime", "'appserver01' cannot be reached"},
       {"no.such_server", kMemory, "GetSysTime", "'no.such_server' is not registered"},
-      {"yz_logic1.yzcom_inputgroup", kMemory, "Get_pattern_code", "not implemented by the reference servers"},
       {kConfigServer, kMemory, "NoSuchMethod", "'NoSuchMethod' is not known"},
       {kConfigServer, kMemory, "GetOrdercode", "expects 1 arguments"},
   };
@@ -75,6 +74,14 @@ TEST_F(ServersTest, ErrorsCarryTheServersText) {
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
     }
+  }
+  // A provider the catalogue names but no reference server has fails loudly.
+  remote::Connection templates("yz_data.rt_comYzNeedZd", "", kMemory);
+  try {
+    templates.GetParams("dspApplyTrans");
+    ADD_FAILURE() << "dspApplyTrans answered";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("not implemented by the reference servers"), std::string::npos) << e.what();
   }
 }
 

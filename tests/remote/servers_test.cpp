@@ -559,7 +559,7 @@ TEST_F(ServersTest, DrugRecordAnswersTheColumnsOfTheDoseUnits) {
 }
 
 // The item list (tag 118) searched by a prefix of one key, the other keys "%": SQLite finds the
-// rows through the key's index in both parts of the list (drugs, other items) and joins the
+// rows through the key's index in each part of the list (drugs, other items, templates) and joins the
 // stock by drug, scanning no table, with the statement as the server runs it.
 TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
   std::string text = Db().Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
@@ -568,10 +568,10 @@ TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
   ASSERT_NE(sql, t.sql);  // the list's row limit is part of the statement
   struct Case {
     size_t key;
-    const char *drugIndex, *itemIndex;
-  } cases[] = {{0, "yp_dict_py_code", "yz_order_item_py_code"},
-               {1, "yp_dict_d_code", "yz_order_item_d_code"},
-               {2, "yp_dict_charge_code", "yz_order_item_order_code"}};
+    const char *drugIndex, *itemIndex, *patternIndex;
+  } cases[] = {{0, "yp_dict_py_code", "yz_order_item_py_code", "yz_pattern_py_code"},
+               {1, "yp_dict_d_code", "yz_order_item_d_code", "yz_pattern_d_code"},
+               {2, "yp_dict_charge_code", "yz_order_item_order_code", "yz_pattern_pattern_code"}};
   for (const auto& c : cases) {
     std::vector<Variant> values;
     for (size_t i = 0; i < t.params.size(); ++i)
@@ -587,6 +587,7 @@ TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
     }
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.drugIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.itemIndex + " ("), std::string::npos) << plan;
+    EXPECT_NE(plan.find(std::string("USING INDEX ") + c.patternIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find("USING INDEX yp_stock_drug"), std::string::npos) << plan;
   }
   // The search stays case-insensitive and answers the same rows in the same order.

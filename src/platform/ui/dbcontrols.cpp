@@ -29,7 +29,12 @@ bool FieldLink::Edit() {
 }
 
 void FieldLink::RecordChanged(data::Field* f) {
-  if (!f || f == GetField()) Changed();
+  data::Field* mine = GetField();
+  if (!f || f == mine) return Changed();
+  // A lookup field shows something new when one of its key fields changed.
+  if (mine && mine->Kind() == data::FieldKind::Lookup)
+    for (const std::string& key : text::Split(mine->KeyFields(), ';'))
+      if (text::SameText(text::Trim(key), f->FieldName())) return Changed();
 }
 
 // ---------------------------------------------------------------- DBEdit
@@ -277,7 +282,8 @@ DBLookupComboBox::Names DBLookupComboBox::Resolve() const {
     n.list = ListSource ? ListSource->GetDataSet() : nullptr;
     n.dataKey = link_.FieldName;
     n.listKey = KeyField;
-    n.listField = ListField;
+    // Several list fields ("name;number") are columns of the open list; the first is shown.
+    n.listField = text::Trim(text::Split(ListField(), ';').front());
   }
   return n;
 }
