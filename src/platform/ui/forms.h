@@ -115,11 +115,19 @@ class Form : public WinControl {
   int exitDepth_ = 0;
 };
 
-// Makes a form (or any component) and runs its creation event.
+// Makes a form (or any component) and runs its creation event. A form whose creation fails is
+// destroyed again before the error goes on, as a constructor that throws leaves nothing behind.
 template <class T, class... A>
 T* Create(A&&... args) {
   T* f = new T(std::forward<A>(args)...);
-  if constexpr (std::is_base_of_v<Form, T>) f->AfterConstruction();
+  if constexpr (std::is_base_of_v<Form, T>) {
+    try {
+      f->AfterConstruction();
+    } catch (...) {
+      delete f;
+      throw;
+    }
+  }
   return f;
 }
 
