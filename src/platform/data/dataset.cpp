@@ -86,7 +86,7 @@ void DataSet::Impl::RemoveLookupUser(Field* f) {
 
 void DataSet::Impl::ClearRows() {
   rows.clear();
-  byId.clear();
+  byId.Clear(nextId);
   deletedRows.clear();
   log.clear();
   view.clear();
@@ -105,8 +105,7 @@ std::unique_ptr<Row> DataSet::Impl::MakeRow() {
 }
 
 Row* DataSet::Impl::FindRow(long long id) const {
-  auto it = byId.find(id);
-  return it == byId.end() ? nullptr : it->second;
+  return byId.Find(id);
 }
 
 // The rows stay in seq order, so a row is found by its seq; rows of equal seq are walked.
@@ -125,14 +124,14 @@ int DataSet::Impl::RowIndex(long long id) const {
 void DataSet::Impl::InsertRowBySeq(std::unique_ptr<Row> r) {
   auto it = std::lower_bound(rows.begin(), rows.end(), r->seq,
                              [](const std::unique_ptr<Row>& a, double s) { return a->seq < s; });
-  byId[r->id] = r.get();
+  byId.Set(r->id, r.get());
   rows.insert(it, std::move(r));
 }
 
 std::unique_ptr<Row> DataSet::Impl::TakeRow(long long id) {
   int i = RowIndex(id);
   if (i < 0) return nullptr;
-  byId.erase(id);
+  byId.Erase(id);
   auto r = std::move(rows[static_cast<size_t>(i)]);
   rows.erase(rows.begin() + i);
   view.erase(std::remove(view.begin(), view.end(), r.get()), view.end());
@@ -450,36 +449,42 @@ void DataSet::Impl::LoadPacket(const DataPacket& p) {
     col[i] = p.ColumnIndex(fields[i]->FieldName());
     if (col[i] >= 0) packetKey[i] = p.columns[static_cast<size_t>(col[i])].key;
   }
+  std::vector<FieldType> types(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) types[i] = fields[i]->DataType();
   rows.reserve(p.rows.size());
-  byId.reserve(p.rows.size());
+  byId.Reserve(p.rows.size());
   double seq = 0;
   for (const auto& pr : p.rows) {
     auto r = std::make_unique<Row>();
     r->id = nextId++;
     r->seq = seq++;
     r->pstatus = pr.status;
-    r->v.resize(fields.size());
+    // The values are made in place (copied once, not made empty and then assigned).
+    r->v.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       int c = col[i];
-      if (c < 0 || static_cast<size_t>(c) >= pr.values.size()) continue;
+      if (c < 0 || static_cast<size_t>(c) >= pr.values.size()) {
+        r->v.emplace_back();
+        continue;
+      }
       const Variant& v = pr.values[static_cast<size_t>(c)];
-      FieldType t = fields[i]->DataType();
+      const FieldType t = types[i];
       bool fits = v.IsNull() || (v.IsText() && (t == FieldType::String || t == FieldType::FixedChar)) ||
                   (v.IsNumeric() && IsNumericType(t)) ||
                   (v.Type() == VarType::DateTime && t == FieldType::DateTime) ||
                   (v.Type() == VarType::Bool && t == FieldType::Boolean) || t == FieldType::Blob;
       if (fits) {
-        r->v[i] = v;
+        r->v.push_back(v);
       } else {
         try {
-          r->v[i] = Convert(*fields[i], v);
+          r->v.push_back(Convert(*fields[i], v));
         } catch (const ConvertError& e) {
           throw Error(SetLabel(ds) + ": value " + v.Debug() + " of column '" + fields[i]->FieldName() +
                       "' does not fit its type (" + e.what() + ")");
         }
       }
     }
-    byId.emplace(r->id, r.get());
+    byId.Set(r->id, r.get());
     rows.push_back(std::move(r));
   }
 }
@@ -843,7 +848,7 @@ void DataSet::Post() {
       im.rows.push_back(std::move(nr));
       posted = im.rows.back().get();
     }
-    im.byId[posted->id] = posted;
+    im.byId.Set(posted->id, posted);
     if (LogChanges) im.log.push_back(LogEntry{LogEntry::Insert, posted->id, {}});
     if (simple) {
       int at = before ? std::max(im.cur, 0) : static_cast<int>(im.view.size());

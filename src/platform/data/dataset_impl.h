@@ -51,6 +51,46 @@ struct NameEqual {
   }
 };
 
+// The live rows by id. Ids are handed out in rising order, so the rows of a set are found by
+// their place from the first id given since the set last emptied, without hashing; an older id
+// (a row a log entry brings back) goes to a small map.
+class RowIndexById {
+ public:
+  Row* Find(long long id) const {
+    if (id >= base_) {
+      const auto at = static_cast<size_t>(id - base_);
+      return at < slots_.size() ? slots_[at] : nullptr;
+    }
+    auto it = older_.find(id);
+    return it == older_.end() ? nullptr : it->second;
+  }
+  void Set(long long id, Row* r) {
+    if (id < base_) {
+      older_[id] = r;
+      return;
+    }
+    const auto at = static_cast<size_t>(id - base_);
+    if (at >= slots_.size()) slots_.resize(at + 1, nullptr);
+    slots_[at] = r;
+  }
+  void Erase(long long id) {
+    if (id < base_) older_.erase(id);
+    else if (static_cast<size_t>(id - base_) < slots_.size()) slots_[static_cast<size_t>(id - base_)] = nullptr;
+  }
+  // Forgets every row; ids from `nextId` on are the set's new rows.
+  void Clear(long long nextId) {
+    slots_.clear();
+    older_.clear();
+    base_ = nextId;
+  }
+  void Reserve(size_t n) { slots_.reserve(n); }
+
+ private:
+  long long base_ = 0;
+  std::vector<Row*> slots_;
+  std::unordered_map<long long, Row*> older_;
+};
+
 struct DataSet::Impl {
   explicit Impl(DataSet& d) : ds(d) {}
   DataSet& ds;
@@ -65,7 +105,7 @@ struct DataSet::Impl {
 
   // ---- rows
   std::vector<std::unique_ptr<Row>> rows;         // live rows in natural order (by seq)
-  std::unordered_map<long long, Row*> byId;       // the live rows by id
+  RowIndexById byId;                              // the live rows by id
   std::vector<std::unique_ptr<Row>> deletedRows;  // deleted fetched rows (for the delta)
   std::vector<LogEntry> log;
   long long nextId = 0;
