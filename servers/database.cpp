@@ -366,13 +366,14 @@ void Database::Bind(sqlite3_stmt* st, size_t given, const Variant* const* values
   if (count != static_cast<int>(given))
     throw Error("The statement expects " + std::to_string(count) + " parameters, " + std::to_string(given) +
                 " were given");
+  // Prepare left every parameter null, so that a null value needs no call of its own: a saved
+  // row is mostly nulls.
   for (int i = 0; i < count; ++i) {
     const Variant& v = *values[i];
     int k = i + 1;
     switch (v.Type()) {
       case VarType::Unassigned:
       case VarType::Null:
-        sqlite3_bind_null(st, k);
         break;
       case VarType::Bool:
         sqlite3_bind_int(st, k, v.ToBool() ? 1 : 0);
@@ -395,8 +396,10 @@ void Database::Bind(sqlite3_stmt* st, size_t given, const Variant* const* values
       case VarType::Array:
         throw Error("An array cannot be a statement parameter");
       case VarType::Text: {
+        // The caller's values outlive the statement's run (it is reset before the call returns)
+        // and the next run clears the parameters first: the text is read where it lies.
         const std::string& s = *v.TextPtr();
-        sqlite3_bind_text(st, k, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k, s.c_str(), static_cast<int>(s.size()), SQLITE_STATIC);
         break;
       }
       default: {

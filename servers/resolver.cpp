@@ -102,6 +102,8 @@ struct Applier {
   // Inserted rows of one packet mostly give the same columns: the statement text is made once
   // per set of given columns.
   std::map<std::vector<bool>, std::string> insertText;
+  std::string* lastInsert = nullptr;
+  std::vector<bool> lastGiven;
 
   void Insert(const data::PacketRow& row) {
     std::vector<bool> given(delta.columns.size());
@@ -113,7 +115,12 @@ struct Applier {
       values.push_back(Stored(i, row.values[i]));
     }
     if (values.empty()) throw Error("The inserted row has no values for table " + table);
-    std::string& sql = insertText[given];
+    // The rows of a save mostly give the same columns as the row before.
+    if (!lastInsert || lastGiven != given) {
+      lastInsert = &insertText[given];
+      lastGiven = given;
+    }
+    std::string& sql = *lastInsert;
     if (sql.empty()) {
       std::string cols, marks;
       for (size_t i = 0; i < delta.columns.size(); ++i) {
@@ -152,7 +159,7 @@ struct Applier {
 
 data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std::vector<std::string>& keysIn,
                                const data::DataPacket& delta) {
-  Applier a{db, table, keysIn, delta, db.TableColumns(table), {}, {}};
+  Applier a{db, table, keysIn, delta, db.TableColumns(table), {}, {}, nullptr, {}};
   if (a.tableCols.empty()) throw Error("Table " + table + " does not exist");
   if (a.keys.empty())
     for (const auto& c : a.tableCols)

@@ -18,13 +18,13 @@ int DataSet::Impl::ChangeCount() const {
 
 DataPacket DataSet::Impl::BuildDelta(std::vector<long long>* ids) const {
   DataPacket p = MakePacketColumns();
-  std::unordered_map<long long, const Row*> live, gone;
-  for (const auto& r : rows)
-    if (r->status != RowStatus::Unmodified) live.emplace(r->id, r.get());
+  std::unordered_map<long long, const Row*> gone;
   for (const auto& r : deletedRows) gone.emplace(r->id, r.get());
   // Log order first (so a parent inserted before its child goes first), then anything else.
   std::vector<long long> order;
+  order.reserve(log.size());
   std::unordered_set<long long> seen;
+  seen.reserve(log.size());
   for (const auto& e : log)
     if (seen.insert(e.id).second) order.push_back(e.id);
   for (const auto& r : rows)
@@ -39,9 +39,10 @@ DataPacket DataSet::Impl::BuildDelta(std::vector<long long>* ids) const {
     p.rows.push_back(PacketRow{s, std::move(values)});
     if (ids) ids->push_back(id);
   };
+  p.rows.reserve(order.size());
   for (long long id : order) {
-    if (auto it = live.find(id); it != live.end()) {
-      const Row& r = *it->second;
+    if (const Row* live = FindRow(id); live && live->status != RowStatus::Unmodified) {
+      const Row& r = *live;
       if (r.status == RowStatus::Inserted) {
         push(RowStatus::Inserted, DataValues(r), id);
       } else {

@@ -340,6 +340,7 @@ void DataSet::Impl::CheckBrowseMode() {
 
 std::vector<Variant> DataSet::Impl::DataValues(const Row& r) const {
   std::vector<Variant> out;
+  out.reserve(fields.size());
   for (size_t i = 0; i < fields.size(); ++i)
     if (fields[i]->IsData()) out.push_back(r.v[i]);
   return out;
