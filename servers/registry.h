@@ -59,5 +59,6 @@ void AddSessionServers(ServerMap& m);    // configuration, users, patients, SQL 
 void AddConfigureServers(ServerMap& m);  // departments, wards, pharmacies
 void AddOrderServers(ServerMap& m);      // order sets and dictionaries
 void AddPrintServers(ServerMap& m);      // report definitions and report rows
+void AddSheetServers(ServerMap& m);      // order sheet print logic, page lists, bookkeeping
 
 }  // namespace yz::servers

@@ -247,6 +247,7 @@ const ServerMap& Servers() {
     AddConfigureServers(m);
     AddOrderServers(m);
     AddPrintServers(m);
+    AddSheetServers(m);
     return m;
   }();
   return servers;

@@ -66,6 +66,21 @@ Trec_Report_data& Report_data() {
   return record;
 }
 
+std::vector<PrintedDocument>& PrintRecord() {
+  static std::vector<PrintedDocument> record;
+  return record;
+}
+
+bool& PrintIntoRecordOnly() {
+  static bool only = false;
+  return only;
+}
+
+std::string& PrintFault() {
+  static std::string fault;
+  return fault;
+}
+
 // ---------------------------------------------------------------- TSheetSaveDialog
 
 TSheetSaveDialog::TSheetSaveDialog(ui::Component* owner) : ui::Form(owner) {
@@ -363,10 +378,24 @@ report::Document TfrmChildprintForm::RunReport(int index) {
 
 void TfrmChildprintForm::PreviewReport() {
   report::Document doc = RunReport(0);
+  const std::string& name = Layout().reports[0].name;
+  PrintRecord().push_back({"preview", name.empty() ? Caption() : name, std::make_shared<report::Document>(doc)});
   (IsTemplateReport() ? ppView : qrpView)->SetDocument(std::move(doc));
 }
 
+void TfrmChildprintForm::ShowPreview(report::Document doc, const std::string& report) {
+  PrintRecord().push_back({"preview", report.empty() ? Caption() : report, std::make_shared<report::Document>(doc)});
+  qrpView->SetDocument(std::move(doc));
+}
+
+void TfrmChildprintForm::PrintDocument(const report::Document& doc, const std::string& report) {
+  SendDocument(doc, report.empty() ? Caption() : report);
+}
+
 void TfrmChildprintForm::SendDocument(const report::Document& doc, const std::string& title) {
+  if (!PrintFault().empty()) throw Error(PrintFault());
+  PrintRecord().push_back({"print", title, std::make_shared<report::Document>(doc)});
+  if (PrintIntoRecordOnly()) return;
   const report::PrintSettings& settings = (IsTemplateReport() ? ppView : qrpView)->Printer;
   if (OnPrintDocument) {
     OnPrintDocument(doc, settings, title);

@@ -22,6 +22,20 @@ struct Trec_Report_data {
 };
 Trec_Report_data& Report_data();
 
+// Every document the print windows previewed or printed, in order, for whoever drives the
+// module (scripts read and write them out; nothing on a ward reads it).
+struct PrintedDocument {
+  std::string action;  // "preview" or "print"
+  std::string report;  // the report's name in its layout (the window's caption when it has none)
+  std::shared_ptr<const report::Document> doc;
+};
+std::vector<PrintedDocument>& PrintRecord();
+// When set, printed documents go into the record only and not to the print service (a module
+// driven by a script has no printer).
+bool& PrintIntoRecordOnly();
+// When not empty, every print fails with this text (a printer out of paper, for scripts).
+std::string& PrintFault();
+
 // Asks for the file a sheet is saved to: file name edit, filter, OK and Cancel. Modal.
 class TSheetSaveDialog : public ui::Form {
  public:
@@ -95,6 +109,10 @@ class TfrmChildprintForm : public TfrmChildForm {
   // Runs the first report and shows it in its viewer (qrpView, or ppView for the template
   // engine) at zoom 100.
   void PreviewReport();
+  // Shows a document in qrpView, recorded as a preview of `report`.
+  void ShowPreview(report::Document doc, const std::string& report);
+  // Prints a document (recorded as a print of `report`).
+  void PrintDocument(const report::Document& doc, const std::string& report);
   // Prints a document to the preview's printer; by default through the print service.
   // Tests and a host without a print service may take the documents here instead.
   std::function<void(const report::Document&, const report::PrintSettings&, const std::string& title)> OnPrintDocument;
