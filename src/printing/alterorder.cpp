@@ -21,10 +21,7 @@ Tfrmalterorder::Tfrmalterorder(ui::Component* owner, data::DataSet* rows) : ui::
   btnDown->OnClick = [this](ui::Component&) { MoveDown(); };
   btnUp->OnClick = [this](ui::Component&) { MoveUp(); };
   btnOk->OnClick = [this](ui::Component&) {
-    if (rows_ && CdsAlterOrder->Active()) {
-      int current = 0;
-      rows_->SetData(CdsAlterOrder->ViewData(&current));
-    }
+    if (rows_ && CdsAlterOrder->Active()) rows_->SetData(CdsAlterOrder->Data());
     SetModalResult(ui::mrOk);
   };
   btnCancel->OnClick = [this](ui::Component&) { SetModalResult(ui::mrCancel); };
@@ -41,6 +38,10 @@ Tfrmalterorder::Tfrmalterorder(ui::Component* owner, data::DataSet* rows) : ui::
     int current = 0;
     CdsAlterOrder->SetData(rows_->ViewData(&current));
     CdsAlterOrder->SetIndexFieldNames("alter_print_order");
+    // The empty lines of a started page and the first line of a rearranged sheet keep their
+    // places: only orders move.
+    CdsAlterOrder->SetFilter("act_order_no > 0");
+    CdsAlterOrder->SetFiltered(true);
     CdsAlterOrder->First();
   }
 }
