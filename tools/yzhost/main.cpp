@@ -218,7 +218,6 @@ int Main(int argc, char** argv) {
     fs::create_directories(workdir, ec);
     if (ec) return UsageError("cannot make the working directory " + workdir + ": " + ec.message());
   }
-  SetStartDirectory(fs::current_path(ec).string());
   if (::chdir(workdir.c_str()) != 0) return UsageError("cannot enter the working directory " + workdir);
   if (!fs::exists("omra.ini")) {
     std::string text = kDefaultIni;

@@ -358,16 +358,12 @@ std::vector<std::string> WindowNames(const Module& m) {
 
 }  // namespace
 
-std::string& StartDirectory() {
-  static std::string dir;
-  return dir;
-}
-
-// A relative path is taken from the directory yzhost was started in (the module works in its
-// own working directory, which may be removed at the end).
-std::string ResolveFromStart(const std::string& path) {
-  if (path.empty() || path[0] == '/' || StartDirectory().empty()) return path;
-  return StartDirectory() + "/" + path;
+// A written file's path as yzhost prints it: a relative path is taken from the working
+// directory (kept with --keep), and printed whole.
+std::string WrittenPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
 }
 
 struct Verb {
@@ -387,8 +383,6 @@ struct Words {
     return nullptr;
   }
 };
-
-void SetStartDirectory(const std::string& dir) { StartDirectory() = dir; }
 
 const std::vector<Verb>& Words::Table() {
   using R = Runner;
@@ -492,7 +486,7 @@ const std::vector<Verb>& Words::Table() {
        }},
       {"clearcalls", "clearcalls", none, [](R& r, const S& st) { return r.Ok(st, r.m_.clear_calls()); }},
       {"clearprints", "clearprints", none, [](R& r, const S& st) { return r.Ok(st, r.m_.clear_prints()); }},
-      {"printfile", "printfile N \"path\" [PAGE]  (.png: one page, else every page as PDF)",
+      {"printfile", "printfile N \"path\" [PAGE]  (.png: one page, else every page as PDF; a relative path is in the working directory)",
        [](L& l) {
          if (l.Count() < 2 || l.Count() > 3) return l.Want(2);
          if (!l.Number(0, l.st.number, "the printed document's number")) return false;
@@ -502,7 +496,7 @@ const std::vector<Verb>& Words::Table() {
          return true;
        },
        [](R& r, const S& st) {
-         std::string path = ResolveFromStart(st.args[0]);
+         std::string path = WrittenPath(st.args[0]);
          if (r.m_.print_write(st.number - 1, st.number2, path.c_str()) != 0) return r.ModuleFailed(st);
          r.Print("written: " + path);
          return true;

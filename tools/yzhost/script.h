@@ -23,9 +23,6 @@ struct ModalBlock;
 // "expect" followed by the kind: "expect-prop", "expect-box", ...). `args` holds the words
 // and texts after it (targets split at dots into window, control, property...), `match` the
 // value compared by expectations.
-// The directory yzhost was started in: relative paths of written files are taken from it.
-void SetStartDirectory(const std::string& dir);
-
 struct Statement {
   std::string file;
   int line = 0;
