@@ -62,15 +62,7 @@ void TfrmMainInput::PrintPoisonSheet() {
   if (orderNo == 0) return;
   // A definition that cannot be loaded has said why in its box; the command ends there.
   if (!LoadReport(Session().settings.poison_report_code)) return;
-  if (cdsSQLParams->Active()) {
-    for (cdsSQLParams->First(); !cdsSQLParams->Eof(); cdsSQLParams->Next()) {
-      if (text::Trim(cdsSQLParams->FieldByName("param_name").AsString()).rfind("order_no", 0) != 0) continue;
-      cdsSQLParams->Edit();
-      cdsSQLParams->FieldByName("param_defaultvalue").SetAsString(std::to_string(orderNo));
-      cdsSQLParams->Post();
-      break;
-    }
-  }
+  SetParamValue("order_no", std::to_string(orderNo));
   if (!OpenReportData()) return;
   TClientDataSet* rows = ReportDataSet();
   if (!rows->Active() || rows->IsEmpty()) {

@@ -34,10 +34,7 @@ struct DisconnectAtEnd {
   ~DisconnectAtEnd() { conn->Disconnect(); }
 };
 
-std::string FieldText(data::DataSet& ds, const char* name) {
-  data::Field* f = ds.FindField(name);
-  return f ? f->AsString() : std::string();
-}
+std::string FieldText(data::DataSet& ds, const char* name) { return FieldTextOf(ds, name); }
 
 // Opens a file with the desktop's opener without waiting for it.
 void OpenWithDesktop(const std::string& path) {
@@ -60,6 +57,21 @@ std::string TempSheetPath(const std::string& base) {
 }
 
 }  // namespace
+
+std::string FieldTextOf(data::DataSet& ds, const char* name) {
+  data::Field* f = ds.FindField(name);
+  return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+TextsOnly::TextsOnly(report::Layout& layout) : layout_(layout) {
+  layout_.SetFrameLines(false);
+  layout_.SetEnabled(report::ElementClass::Shape, false);
+}
+
+TextsOnly::~TextsOnly() {
+  layout_.SetFrameLines(true);
+  layout_.SetEnabled(report::ElementClass::Shape, true);
+}
 
 Trec_Report_data& Report_data() {
   static Trec_Report_data record;
@@ -374,6 +386,25 @@ report::Document TfrmChildprintForm::RunReport(int index) {
   engine->AfterRow = AfterRow;
   engine->SetFirstPageNumber(FirstPageNumber);
   return engine->Run();
+}
+
+void TfrmChildprintForm::SetParamValue(const std::string& prefix, const std::string& value) {
+  data::DataSet& params = *cdsSQLParams;
+  if (!params.Active()) return;
+  for (params.First(); !params.Eof(); params.Next()) {
+    if (text::Trim(FieldText(params, "param_name")).rfind(prefix, 0) != 0) continue;
+    params.Edit();
+    params.FieldByName("param_defaultvalue").SetAsString(value);
+    params.Post();
+    return;
+  }
+}
+
+ui::ToolButton* TfrmChildprintForm::AddTool(ui::ToolBar* bar, const char* name, const char* caption,
+                                            std::function<void()> run) {
+  auto* b = ui::Add<ui::ToolButton>(this, bar, name, {}, caption);
+  if (run) b->OnClick = [run = std::move(run)](ui::Component&) { run(); };
+  return b;
 }
 
 void TfrmChildprintForm::PreviewReport() {

@@ -52,6 +52,22 @@ class TSheetSaveDialog : public ui::Form {
   static std::string Execute(const std::string& filter, ui::Component* owner = nullptr);
 };
 
+// The text of a field of the current row; empty when the field is missing or null.
+std::string FieldTextOf(data::DataSet& ds, const char* name);
+
+// While it lives, a layout prints texts only: the bands' frame lines off and the shapes
+// disabled (the paper carries the ruling; the preview shows it). Both come back when it goes.
+class TextsOnly {
+ public:
+  explicit TextsOnly(report::Layout& layout);
+  ~TextsOnly();
+  TextsOnly(const TextsOnly&) = delete;
+  TextsOnly& operator=(const TextsOnly&) = delete;
+
+ private:
+  report::Layout& layout_;
+};
+
 class TfrmChildprintForm : public TfrmChildForm {
  public:
   static constexpr const char* kPrintServer = "Project_pu_out_mts.pu_out_mts_dll";
@@ -100,6 +116,12 @@ class TfrmChildprintForm : public TfrmChildForm {
   // Parameter list and count as the next (or last) sChangeSQL sends them.
   const std::vector<std::string>& ParamList() const { return paramList_; }
   int ParamCount() const { return paramCount_; }
+
+  // Puts the value of the first parameter row whose name begins with `prefix` (the definition's
+  // rows name them "spid", "times", "order_no", ...); nothing when there is none.
+  void SetParamValue(const std::string& prefix, const std::string& value);
+  // A tool button with its command on a print window's tool bar.
+  ui::ToolButton* AddTool(ui::ToolBar* bar, const char* name, const char* caption, std::function<void()> run);
 
   // Row hooks and page settings used by every run of a report (RunReport, previews, prints).
   report::RowHook BeforeRow, AfterRow;

@@ -16,23 +16,6 @@ namespace {
 
 constexpr const char* kCancelLine = "━━━━━━━━━━━━";
 
-std::string FieldText(data::DataSet& ds, const char* name) {
-  data::Field* f = ds.FindField(name);
-  return f && !f->IsNull() ? f->AsString() : std::string();
-}
-
-// Puts the first parameter row whose name begins with `prefix` to `value`.
-void SetParamRow(data::DataSet& params, const std::string& prefix, const std::string& value) {
-  if (!params.Active()) return;
-  for (params.First(); !params.Eof(); params.Next()) {
-    if (text::Trim(FieldText(params, "param_name")).rfind(prefix, 0) != 0) continue;
-    params.Edit();
-    params.FieldByName("param_defaultvalue").SetAsString(value);
-    params.Post();
-    return;
-  }
-}
-
 void SetLabels(report::Layout& layout, bool on) {
   for (report::Element* e : layout.ElementsOf(report::ElementClass::Label)) e->enabled = on;
 }
@@ -97,13 +80,13 @@ void Tfrm_yzprintset::Preview() {
 void Tfrm_yzprintset::LoadRowsByMode() {
   const bool sequence = longActive_ ? btn_long_sequence->Checked() : btn_sequence_pr->Checked();
   if (sequence) {
-    SetParamRow(*cdsSQLParams, "spid", patientId_);
+    SetParamValue("spid", patientId_);
     if (!OpenReportData()) return;
     LayoutStep("preview");
     return;
   }
   if (longActive_ && btn_rearrange->Checked()) {
-    SetParamRow(*cdsSQLParams, "spid", patientId_);
+    SetParamValue("spid", patientId_);
     VariantArray args{Variant(patientId_), Variant(admissTimes_), Variant("1"), Variant(""), Variant(""),
                       Variant("rearrange")};
     SetRowsFrom(dmc_print->Call("GetPrintData", args), true);
@@ -164,11 +147,11 @@ void Tfrm_yzprintset::SetHeading() {
     if (report::Element* e = l.FindElement(element)) e->text = std::move(value);
   };
   const bool row = cds_patient->Active() && !cds_patient->IsEmpty();
-  caption("lbl_name", row ? FieldText(*cds_patient, "field_name") : "");
-  caption("lbl_dept_name", row ? FieldText(*cds_patient, "field_dept") : "");
-  caption("lbl_ward_name", row ? FieldText(*cds_patient, "field_ward") : "");
-  caption("lbl_bed_no", row ? text::Substr(FieldText(*cds_patient, "bed_no"), 5, 20) : "");
-  caption("lbl_inpatient_no", row ? FieldText(*cds_patient, "field_inpatient_no") : "");
+  caption("lbl_name", row ? FieldTextOf(*cds_patient, "field_name") : "");
+  caption("lbl_dept_name", row ? FieldTextOf(*cds_patient, "field_dept") : "");
+  caption("lbl_ward_name", row ? FieldTextOf(*cds_patient, "field_ward") : "");
+  caption("lbl_bed_no", row ? text::Substr(FieldTextOf(*cds_patient, "bed_no"), 5, 20) : "");
+  caption("lbl_inpatient_no", row ? FieldTextOf(*cds_patient, "field_inpatient_no") : "");
 }
 
 void Tfrm_yzprintset::SetUpAndPreview() {
@@ -220,7 +203,7 @@ void Tfrm_yzprintset::BeforeSheetRow(report::RowContext& ctx) {
   const bool cancelMode = longActive_ ? btn_long_cancel->Checked() : btn_cancel->Checked();
   if (cancelMode) {
     report::Element& name = Layout().ElementByName("txt_ordername");
-    const bool cancelled = text::Trim(FieldText(ds, "deleted_flag")) == "1";
+    const bool cancelled = text::Trim(FieldTextOf(ds, "deleted_flag")) == "1";
     if (mode_ == "preview") {
       name.font.strikeOut = cancelled;
     } else {
@@ -233,9 +216,9 @@ void Tfrm_yzprintset::BeforeSheetRow(report::RowContext& ctx) {
   }
   if (longActive_ && btn_long_stop->Checked() && mode_ == "print" && !ds.Eof()) {
     ds.Edit();
-    const std::string stopFlag = FieldText(ds, "stop_flag"), endDate = FieldText(ds, "end_date"),
-                      endTime = FieldText(ds, "end_time"), doctor = FieldText(ds, "d_signer2"),
-                      nurse = FieldText(ds, "n_signer2");
+    const std::string stopFlag = FieldTextOf(ds, "stop_flag"), endDate = FieldTextOf(ds, "end_date"),
+                      endTime = FieldTextOf(ds, "end_time"), doctor = FieldTextOf(ds, "d_signer2"),
+                      nurse = FieldTextOf(ds, "n_signer2");
     const Variant orderNo = ds.FieldByName("act_order_no").Value();
     const bool endsKnown = !ds.FieldByName("end_date").IsNull() && !ds.FieldByName("end_time").IsNull();
     if (endsKnown && stopFlag == "0") cds_stop_flag->AppendRecord({orderNo});
@@ -286,15 +269,7 @@ void Tfrm_yzprintset::Print() {
   cds_stop_flag->EmptyDataSet();
   mode_ = "print";
   // A printed sheet carries texts only; the preview shows the ruling.
-  l.SetFrameLines(false);
-  l.SetEnabled(report::ElementClass::Shape, false);
-  struct Ruling {
-    report::Layout& l;
-    ~Ruling() {
-      l.SetFrameLines(true);
-      l.SetEnabled(report::ElementClass::Shape, true);
-    }
-  } ruling{l};
+  TextsOnly texts(l);
 
   if (ContinuationMode()) {
     if (!LayoutStep("print")) {

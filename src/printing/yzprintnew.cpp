@@ -11,22 +11,6 @@ namespace {
 
 constexpr const char* kMark = "√";
 
-std::string FieldText(data::DataSet& ds, const char* name) {
-  data::Field* f = ds.FindField(name);
-  return f && !f->IsNull() ? f->AsString() : std::string();
-}
-
-void SetParamRow(data::DataSet& params, const std::string& prefix, const std::string& value) {
-  if (!params.Active()) return;
-  for (params.First(); !params.Eof(); params.Next()) {
-    if (text::Trim(FieldText(params, "param_name")).rfind(prefix, 0) != 0) continue;
-    params.Edit();
-    params.FieldByName("param_defaultvalue").SetAsString(value);
-    params.Post();
-    return;
-  }
-}
-
 void CopyInto(data::DataSet& from, data::DataSet& to) {
   to.Close();
   if (!from.Active()) return;
@@ -50,9 +34,7 @@ TfrmYzPrintNew::TfrmYzPrintNew(ui::Component* owner) : TfrmChildprintForm(owner,
   tbrPrintNew = ui::Add<ui::ToolBar>(this, this, "tbrPrintNew", {0, 30, 900, 26});
   tbrPrintNew->ShowCaptions = true;
   auto tool = [&](const char* name, const char* caption, std::function<void()> run) {
-    auto* b = ui::Add<ui::ToolButton>(this, tbrPrintNew, name, {}, caption);
-    if (run) b->OnClick = [run = std::move(run)](ui::Component&) { run(); };
-    return b;
+    return AddTool(tbrPrintNew, name, caption, std::move(run));
   };
   auto shown = [this](auto step) {
     return [this, step] {
@@ -119,11 +101,11 @@ void TfrmYzPrintNew::SetHeading() {
   auto caption = [&](const char* element, std::string value) {
     if (report::Element* e = Layout().FindElement(element)) e->text = std::move(value);
   };
-  caption("lbl_name", FieldText(*cdsPatientOrder, "name"));
-  caption("lbl_dept_name", FieldText(*cdsPatientOrder, "dept_name"));
-  caption("lbl_ward_name", FieldText(*cdsPatientOrder, "ward_name"));
-  caption("lbl_bed_no", text::Substr(FieldText(*cdsPatientOrder, "bed_no"), 5, 20));
-  caption("lbl_inpatient_no", FieldText(*cdsPatientOrder, "inpatient_no"));
+  caption("lbl_name", FieldTextOf(*cdsPatientOrder, "name"));
+  caption("lbl_dept_name", FieldTextOf(*cdsPatientOrder, "dept_name"));
+  caption("lbl_ward_name", FieldTextOf(*cdsPatientOrder, "ward_name"));
+  caption("lbl_bed_no", text::Substr(FieldTextOf(*cdsPatientOrder, "bed_no"), 5, 20));
+  caption("lbl_inpatient_no", FieldTextOf(*cdsPatientOrder, "inpatient_no"));
 }
 
 void TfrmYzPrintNew::ShowRows() {
@@ -136,8 +118,8 @@ void TfrmYzPrintNew::Find() {
   cdsPatientOrder->Close();
   // A definition that cannot be loaded has said why; there is nothing to preview.
   if (!LoadReport(Session().settings.NewOrder_report_code)) return;
-  SetParamRow(*cdsSQLParams, "spid", PatientId);
-  SetParamRow(*cdsSQLParams, "times", std::to_string(AdmissTimes));
+  SetParamValue("spid", PatientId);
+  SetParamValue("times", std::to_string(AdmissTimes));
   if (!OpenReportData()) return;
   if (!cdsReportDataSet->Active() || cdsReportDataSet->IsEmpty()) return;
   CopyInto(*cdsReportDataSet, *cdsPatientOrder);
@@ -151,15 +133,7 @@ void TfrmYzPrintNew::Print() {
     return;
   }
   report::Layout& l = Layout();
-  l.SetFrameLines(false);
-  l.SetEnabled(report::ElementClass::Shape, false);
-  struct Ruling {
-    report::Layout& l;
-    ~Ruling() {
-      l.SetFrameLines(true);
-      l.SetEnabled(report::ElementClass::Shape, true);
-    }
-  } ruling{l};
+  TextsOnly texts(l);
   try {
     PrintDocument(RunReport(0), l.reports[0].name);
   } catch (const std::exception& e) {
@@ -196,7 +170,7 @@ void TfrmYzPrintNew::ApplyFilter() {
 void TfrmYzPrintNew::ToggleMark() {
   data::DataSet& ds = *cdsChangenew;
   if (!ds.Active() || ds.IsEmpty()) return;
-  const bool marked = FieldText(ds, "select_flag") == kMark;
+  const bool marked = FieldTextOf(ds, "select_flag") == kMark;
   ds.Edit();
   ds.FieldByName("select_flag").SetValue(marked ? Variant() : Variant(kMark));
   ds.Post();
@@ -208,7 +182,7 @@ void TfrmYzPrintNew::SelectAll() {
   if (ds.Active()) {
     data::CursorGuard keep(ds);
     for (ds.First(); !ds.Eof(); ds.Next()) {
-      const bool marked = FieldText(ds, "select_flag") == kMark;
+      const bool marked = FieldTextOf(ds, "select_flag") == kMark;
       if (marked == mark) continue;
       ds.Edit();
       ds.FieldByName("select_flag").SetValue(mark ? Variant(kMark) : Variant());

@@ -27,11 +27,6 @@ void SetParam(TClientDataSet& cds, const char* name, data::FieldType type, Varia
   else p.Add(data::Param(name, type, std::move(value)));
 }
 
-std::string FieldText(data::DataSet& ds, const char* name) {
-  data::Field* f = ds.FindField(name);
-  return f && !f->IsNull() ? f->AsString() : std::string();
-}
-
 }  // namespace
 
 YZ_PROPS(Tfrm_yzprintset, TfrmChildprintForm,
@@ -84,9 +79,7 @@ void Tfrm_yzprintset::BuildControls() {
   tbrPrint = ui::Add<ui::ToolBar>(this, this, "tbrPrint", {0, 30, 900, 26});
   tbrPrint->ShowCaptions = true;
   auto tool = [&](const char* name, const char* caption, std::function<void()> run) {
-    auto* b = ui::Add<ui::ToolButton>(this, tbrPrint, name, {}, caption);
-    b->OnClick = [run = std::move(run)](ui::Component&) { run(); };
-    return b;
+    return AddTool(tbrPrint, name, caption, std::move(run));
   };
   ToolButton1 = tool("ToolButton1", "预览&V", [this] { Preview(); });
   ToolButton2 = tool("ToolButton2", "打印&P", [this] { Print(); });
@@ -117,8 +110,11 @@ void Tfrm_yzprintset::BuildControls() {
   btn_somepage = radio(pnl_once, "btn_somepage", "打印单页医嘱");
   btn_somepage_later = radio(pnl_once, "btn_somepage_later", "打印某页后医嘱");
   btn_cancel = radio(pnl_once, "btn_cancel", "打印撤消医嘱");
-  ui::Add<ui::Label>(this, pnl_once, "lbl_once_page", {4, 4 + 26 * y, 70, 20}, "选择页号：");
-  cbx_pageno = ui::Add<ui::ComboBox>(this, pnl_once, "cbx_pageno", {76, 4 + 26 * y, 80, 21});
+  auto pageList = [&](ui::Panel* parent, const char* label, const char* name) {
+    ui::Add<ui::Label>(this, parent, label, {4, 4 + 26 * y, 70, 20}, "选择页号：");
+    return ui::Add<ui::ComboBox>(this, parent, name, {76, 4 + 26 * y, 80, 21});
+  };
+  cbx_pageno = pageList(pnl_once, "lbl_once_page", "cbx_pageno");
   y = 0;
   btn_long_sequence = radio(pnl_long, "btn_long_sequence", "一般打印（续打）");
   btn_rearrange = radio(pnl_long, "btn_rearrange", "打印重整医嘱");
@@ -126,8 +122,7 @@ void Tfrm_yzprintset::BuildControls() {
   btn_long_somepagelater = radio(pnl_long, "btn_long_somepagelater", "打印某页后医嘱");
   btn_long_cancel = radio(pnl_long, "btn_long_cancel", "打印撤消医嘱");
   btn_long_stop = radio(pnl_long, "btn_long_stop", "打印停止医嘱");
-  ui::Add<ui::Label>(this, pnl_long, "lbl_long_page", {4, 4 + 26 * y, 70, 20}, "选择页号：");
-  cbx_long_pageno = ui::Add<ui::ComboBox>(this, pnl_long, "cbx_long_pageno", {76, 4 + 26 * y, 80, 21});
+  cbx_long_pageno = pageList(pnl_long, "lbl_long_page", "cbx_long_pageno");
   for (ui::ComboBox* list : {cbx_pageno, cbx_long_pageno}) {
     list->Style = ui::ComboStyle::DropDownList;
     list->SetEnabled(false);
@@ -172,23 +167,23 @@ void Tfrm_yzprintset::FormCreate() {
   Connect(true);
 
   const SessionContext& s = Session();
-  std::string callerId = callerPatient_ ? FieldText(*callerPatient_, "patient_id") : std::string();
+  std::string callerId = callerPatient_ ? FieldTextOf(*callerPatient_, "patient_id") : std::string();
   cds_patient->Close();
   SetParam(*cds_patient, "iward", data::FieldType::String, Variant(s.admiss_ward));
   SetParam(*cds_patient, "idept", data::FieldType::String, Variant(s.admiss_dept));
   cds_patient->Open();
   cds_patient->SetFilter("patient_id='" + text::ReplaceAll(callerId, "'", "''") + "'");
   cds_patient->SetFiltered(true);
-  if (!cds_patient->IsEmpty()) DBLookupComboBox1->SetText(FieldText(*cds_patient, "compute1"));
+  if (!cds_patient->IsEmpty()) DBLookupComboBox1->SetText(FieldTextOf(*cds_patient, "compute1"));
 
   cds_yz_configure->Open();
   onceRows_ = cds_yz_configure->IsEmpty() ? 0 : cds_yz_configure->FieldByName("once_order_rows").AsInteger();
   longRows_ = cds_yz_configure->IsEmpty() ? 0 : cds_yz_configure->FieldByName("long_order_rows").AsInteger();
-  if (text::Trim(FieldText(*cds_yz_configure, "print_erase")) == "0") {
+  if (text::Trim(FieldTextOf(*cds_yz_configure, "print_erase")) == "0") {
     btn_cancel->SetEnabled(true);
     btn_long_cancel->SetEnabled(true);
   }
-  if (text::Trim(FieldText(*cds_yz_configure, "stop_confirm")) == "0") {
+  if (text::Trim(FieldTextOf(*cds_yz_configure, "stop_confirm")) == "0") {
     VariantArray args{Variant(s.admiss_dept), Variant(s.admiss_ward)};
     if (dmc_yz_order_print->Call("UpdateStopOrder", args).ToBool())
       ShowBox("修改停止医嘱信息失败", box::kHint, box::kOk);
@@ -198,9 +193,9 @@ void Tfrm_yzprintset::FormCreate() {
   lastOnceMode_ = "btn_sequence_pr";
   lastLongMode_ = "btn_long_sequence";
   patientId_ = callerId;
-  std::string times = callerPatient_ ? FieldText(*callerPatient_, "admiss_times") : std::string();
+  std::string times = callerPatient_ ? FieldTextOf(*callerPatient_, "admiss_times") : std::string();
   admissTimes_ = times.empty() ? 0 : std::stoi(times);
-  patientName_ = callerPatient_ ? text::Trim(FieldText(*callerPatient_, "name")) : std::string();
+  patientName_ = callerPatient_ ? text::Trim(FieldTextOf(*callerPatient_, "name")) : std::string();
   if (!patientId_.empty()) cds_patient_id->AppendRecord({Variant(patientId_)});
   firstNav_ = false;
 }
@@ -301,7 +296,7 @@ void Tfrm_yzprintset::ResetPrintState() {
   // The patient comes again from the ward's list; when the list has no row for the caller's
   // patient, the caller's patient stays.
   if (cds_patient->Active() && !cds_patient->IsEmpty()) {
-    std::string id = FieldText(*cds_patient, "patient_id");
+    std::string id = FieldTextOf(*cds_patient, "patient_id");
     if (!text::Trim(id).empty()) {
       patientId_ = id;
       admissTimes_ = cds_patient->FieldByName("admiss_times").AsInteger();
