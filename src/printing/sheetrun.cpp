@@ -50,6 +50,9 @@ void Tfrm_yzprintset::Preview() {
     ShowBox("请选取页号", box::kHint, box::kOk);
     return;
   }
+  // The page the preview is made for; the page list may be emptied while the preview stays
+  // (choosing the same mode again), the print still names this page.
+  previewPage_ = ContinuationMode() ? 0 : ParsePage(ActivePageList()->Text());
   cdsReportDataSet->SetIndexFieldNames("");
   curPage_ = 0;
   building_ = false;
@@ -104,7 +107,7 @@ void Tfrm_yzprintset::LoadRowsByMode() {
     return;
   }
   const std::string mode = ModeName();
-  const int chosen = std::stoi(text::Trim(ActivePageList()->Text()));
+  const int chosen = previewPage_;
   const bool later = mode == "btn_somepage_later" || mode == "btn_long_somepagelater";
   const char* sent = later ? "somepage_later"
                      : (mode == "btn_cancel" || mode == "btn_long_cancel") ? "cancel"
@@ -156,7 +159,7 @@ void Tfrm_yzprintset::SetHeading() {
 
 void Tfrm_yzprintset::SetUpAndPreview() {
   SetHeading();
-  curPage_ = ContinuationMode() ? startPage_ : std::stoi(text::Trim(ActivePageList()->Text()));
+  curPage_ = ContinuationMode() ? startPage_ : previewPage_;
   building_ = true;
   report::Document doc = RunSheet();
   ShowPreview(std::move(doc), Layout().reports[0].name);
@@ -299,7 +302,7 @@ void Tfrm_yzprintset::Print() {
   }
 
   contPrinting_ = false;
-  curPage_ = std::stoi(text::Trim(ActivePageList()->Text()));
+  curPage_ = previewPage_;
   ShowBox("请放入病人" + patientName_ + "的第 " + std::to_string(curPage_) + " 页医嘱", box::kHint, box::kOk);
   report::Document doc = RunSheet();
   if (!SendToPrinter(doc)) return;

@@ -194,7 +194,7 @@ void Tfrm_yzprintset::FormCreate() {
   lastLongMode_ = "btn_long_sequence";
   patientId_ = callerId;
   std::string times = callerPatient_ ? FieldTextOf(*callerPatient_, "admiss_times") : std::string();
-  admissTimes_ = times.empty() ? 0 : std::stoi(times);
+  admissTimes_ = ParsePage(times);
   patientName_ = callerPatient_ ? text::Trim(FieldTextOf(*callerPatient_, "name")) : std::string();
   if (!patientId_.empty()) cds_patient_id->AppendRecord({Variant(patientId_)});
   firstNav_ = false;
@@ -205,6 +205,11 @@ void Tfrm_yzprintset::FormClose(ui::CloseAction& action) {
   TfrmChildprintForm::FormClose(action);
   cds_patient->Close();
   Connect(false);
+}
+
+int Tfrm_yzprintset::ParsePage(const std::string& text) {
+  int64_t n = 0;
+  return ParseInteger(text::Trim(text), &n) ? static_cast<int>(n) : 0;
 }
 
 // ---------------------------------------------------------------- sheets and modes
@@ -284,9 +289,7 @@ void Tfrm_yzprintset::FillPageList(ui::ComboBox* list) {
 }
 
 void Tfrm_yzprintset::PageChosen(ui::ComboBox* list) {
-  int chosen = 0;
-  std::string t = text::Trim(list->Text());
-  if (!t.empty()) chosen = std::stoi(t);
+  int chosen = ParsePage(list->Text());
   pageCount_ = lastPage_ != 0 ? lastPage_ - chosen + 1 : 0;
 }
 

@@ -58,6 +58,8 @@ class Tfrm_yzprintset : public TfrmChildprintForm {
   // that labels row n (1-based) of a run. Rows of 0 or less are refused before any of these.
   static int StartPageFor(int used, int rows) { return used / rows + 1; }
   static int PagesFor(int count, int rows) { return count / rows + (count % rows ? 1 : 0); }
+  // A page number (or an admission number) from its text; 0 when it is none.
+  static int ParsePage(const std::string& text);
 
   // The commands, as the buttons run them.
   void ChooseSheet(bool longTerm);
@@ -105,6 +107,7 @@ class Tfrm_yzprintset : public TfrmChildprintForm {
   int onceRows_ = 0, longRows_ = 0;
   bool longActive_ = true;
   std::string lastOnceMode_ = "btn_sequence_pr", lastLongMode_ = "btn_long_sequence";
+  int previewPage_ = 0;  // the chosen page of the last page-based preview
   int rowsInUse_ = 0, startPage_ = 0, pageCount_ = 0, curPage_ = 0, lastPage_ = 0;
   std::string mode_;
   bool building_ = false, contPrinting_ = false, firstNav_ = false;
