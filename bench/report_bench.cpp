@@ -2,8 +2,6 @@
 // next to the bare work: writing the same texts and drawing the same frame lines with cairo
 // and pango straight onto PDF pages.
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <pango/pangocairo.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
+#include "bare_pango.h"
 #include "ratios.h"
 
 namespace {
@@ -76,63 +75,11 @@ void BM_LayoutAndRenderPdf(benchmark::State& state) {
   PerPage(state, pages);
 }
 
-// The bare work: the same texts at the same places and the same lines, drawn straight with
-// pango and cairo, no engine, no page model: the lines of a page in runs of one colour and
-// width, each run stroked once.
+// The bare work: the same texts and lines drawn straight with pango and cairo (bare_pango.h).
 void BM_BarePangoPdf(benchmark::State& state) {
   Layout l = Sheet();
   Document doc = BandedEngine(l).Run();
-  const double pt = 72.0 / 25.4;
-  for (auto _ : state) {
-    cairo_surface_t* s = cairo_pdf_surface_create(OutPath().c_str(), 210 * pt, 297 * pt);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, pt, pt);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_cairo_context_set_resolution(pango_layout_get_context(layout), 25.4);
-    pango_layout_context_changed(layout);
-    PangoFontDescription* fd = pango_font_description_from_string("Noto Sans CJK SC 10");
-    pango_layout_set_font_description(layout, fd);
-    for (const Page& p : doc.pages) {
-      bool open = false;
-      uint32_t color = 0;
-      double width = 0;
-      for (const DrawOp& op : p.ops) {
-        bool line = op.kind == OpKind::Line || op.kind == OpKind::Rect;
-        if (open && (!line || op.color != color || op.lineWidth != width)) {
-          cairo_stroke(cr);
-          open = false;
-        }
-        if (line) {
-          if (!open) {
-            color = op.color;
-            width = op.lineWidth;
-            cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                                 (color & 0xFF) / 255.0);
-            cairo_set_line_width(cr, width);
-            open = true;
-          }
-          if (op.kind == OpKind::Rect) {
-            cairo_rectangle(cr, op.x, op.y, op.w, op.h);
-          } else {
-            cairo_move_to(cr, op.x, op.y);
-            cairo_line_to(cr, op.x + op.w, op.y + op.h);
-          }
-          continue;
-        }
-        if (op.kind != OpKind::Text || op.text.empty()) continue;
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        pango_layout_set_text(layout, op.text.c_str(), -1);
-        cairo_move_to(cr, op.x, op.y);
-        pango_cairo_show_layout(cr, layout);
-      }
-      if (open) cairo_stroke(cr);
-      cairo_show_page(cr);
-    }
-    pango_font_description_free(fd);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-  }
+  for (auto _ : state) bench::DrawBarePdf(doc, OutPath());
   PerPage(state, doc.PageCount());
 }
 

@@ -131,6 +131,21 @@ YZAUTO_API int yzauto_clear_calls(void);
  * "" removes the fault. */
 YZAUTO_API int yzauto_fail_call(const char* name, const char* text);
 
+/* --- printed documents -------------------------------------------------------------------- */
+/* Every document the print windows previewed or printed, in order. A module driven through
+ * this interface prints into this record only (no print service is reached); the fault name
+ * "print" of yzauto_fail_call makes the next prints fail with its text. */
+YZAUTO_API int yzauto_print_count(void);
+/* Document i (0-based). Page 0: "action<TAB>report<TAB>pages" (action "preview" or "print").
+ * Page p (1-based): the texts drawn on that page in drawing order, one a line, as
+ * "L element=text": L the detail line of the page (from 1) or "-" outside the detail rows;
+ * empty texts are left out. NULL on failure. */
+YZAUTO_API const char* yzauto_print(int index, int page);
+/* Writes document i: a path ending in ".png" gets page `page` (1-based) as an image at 150
+ * dots per inch, any other path every page as PDF. */
+YZAUTO_API int yzauto_print_write(int index, int page, const char* path);
+YZAUTO_API int yzauto_clear_prints(void);
+
 /* --- module state ------------------------------------------------------------------------- */
 /* A session context field or setting by its key name ("user_name", "OWE_LIMIT"). */
 YZAUTO_API const char* yzauto_session(const char* key);

@@ -47,7 +47,7 @@ insert or ignore into pu_report (report_code, report_name, report_sql, report_fl
   substring(convert(varchar(19), a.start_time, 121), 9, 2) as start_day,
   substring(convert(varchar(19), a.start_time, 121), 12, 5) as start_Time,
   a.long_once_flag, a.Serial, d.name as d_signer,
-  p.name, w.dept_name, w.ward_name, p.bed_no, p.inpatient_no
+  p.name, w.dept_name, w.ward_name, p.admiss_ward + ''-'' + p.bed_no as bed_no, p.inpatient_no
 from yz_act_order a
   join zy_actpatient p on p.patient_id = a.patient_id and p.admiss_times = a.admiss_times
   left join zy_adtward w on w.dept_sn = p.admiss_dept and w.ward_sn = p.admiss_ward
@@ -65,7 +65,7 @@ insert or ignore into pu_report (report_code, report_name, report_sql, report_fl
   isnull(convert(varchar(20), a.doseage), '''') + '' '' + isnull(a.doseage_unit, '''') as dose_text,
   a.charge_amount,
   substring(convert(varchar(19), a.start_time, 121), 1, 16) as start_date,
-  d.name as d_signer, p.name, w.dept_name, w.ward_name, p.bed_no, p.inpatient_no
+  d.name as d_signer, p.name, w.dept_name, w.ward_name, p.admiss_ward + ''-'' + p.bed_no as bed_no, p.inpatient_no
 from yz_act_order a
   join yp_dict y on y.charge_code = a.order_code and y.serial = a.Serial
   join zy_actpatient p on p.patient_id = a.patient_id and p.admiss_times = a.admiss_times

@@ -64,5 +64,6 @@ void AddConfigureServers(ServerMap& m);  // departments, wards, pharmacies
 void AddOrderServers(ServerMap& m);      // order sets and dictionaries
 void AddPrintServers(ServerMap& m);      // report definitions and report rows
 void AddTemplateServers(ServerMap& m);   // group templates: heads, rows, their numbers
+void AddSheetServers(ServerMap& m);      // order sheet print logic, page lists, bookkeeping
 
 }  // namespace yz::servers

@@ -249,6 +249,7 @@ const ServerMap& Servers() {
     AddOrderServers(m);
     AddPrintServers(m);
     AddTemplateServers(m);
+    AddSheetServers(m);
     return m;
   }();
   return servers;

@@ -12,6 +12,7 @@
 
 #include "boundary/configedit.h"
 #include "boundary/module.h"
+#include "framework/childprintform.h"
 #include "framework/desktop.h"
 #include "framework/components.h"
 #include "framework/lookupdemo.h"
@@ -20,6 +21,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/os/profile.h"
+#include "platform/report/render.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/dbgrid.h"
@@ -53,6 +55,7 @@ void KeepEveryCall() {
   static const bool kept = [] {
     remote::SetCallRecordLimit(0);
     SetUrlLaunching(false);
+    PrintIntoRecordOnly() = true;
     return true;
   }();
   (void)kept;
@@ -833,6 +836,10 @@ YZAUTO_API int yzauto_fail_call(const char* name, const char* text) {
   return Run([&] {
     // A name no call can carry would never fire: a mistyped name is refused.
     std::string n = Str(name);
+    if (n == "print") {
+      PrintFault() = Str(text);
+      return;
+    }
     bool known = text::SameText(n, "Connect") || servers::KnowsCallName(n);
     for (auto& server : remote::Catalogue())
       for (auto* list : {&server.providers, &server.methods})
@@ -842,6 +849,57 @@ YZAUTO_API int yzauto_fail_call(const char* name, const char* text) {
     if (!text || !*text) remote::ClearFault(Str(name));
     else remote::SetFault(Str(name), Str(text));
   });
+}
+
+YZAUTO_API int yzauto_print_count(void) {
+  KeepEveryCall();
+  return static_cast<int>(PrintRecord().size());
+}
+
+YZAUTO_API const char* yzauto_print(int index, int page) {
+  return RunText([&] {
+    auto& record = PrintRecord();
+    if (index < 0 || index >= static_cast<int>(record.size()))
+      throw Error("There is no printed document " + std::to_string(index + 1) + " (" +
+                  std::to_string(record.size()) + " recorded)");
+    const PrintedDocument& d = record[static_cast<size_t>(index)];
+    if (page == 0) return d.action + "\t" + OneLine(d.report) + "\t" + std::to_string(d.doc->PageCount());
+    if (page < 1 || page > d.doc->PageCount())
+      throw Error("Printed document " + std::to_string(index + 1) + " has no page " + std::to_string(page) + " (" +
+                  std::to_string(d.doc->PageCount()) + " pages)");
+    const report::Page& p = d.doc->GetPage(page - 1);
+    int firstRow = 0;
+    for (const auto& op : p.ops)
+      if (op.row > 0 && (firstRow == 0 || op.row < firstRow)) firstRow = op.row;
+    std::string out;
+    for (const auto& op : p.ops) {
+      if (op.kind != report::OpKind::Text || op.text.empty()) continue;
+      out += (op.row > 0 ? std::to_string(op.row - firstRow + 1) : std::string("-")) + " " + op.element + "=" +
+             OneLine(op.text) + "\n";
+    }
+    return out;
+  });
+}
+
+YZAUTO_API int yzauto_print_write(int index, int page, const char* path) {
+  return Run([&] {
+    auto& record = PrintRecord();
+    if (index < 0 || index >= static_cast<int>(record.size()))
+      throw Error("There is no printed document " + std::to_string(index + 1));
+    const std::string file = Str(path);
+    const report::Document& doc = *record[static_cast<size_t>(index)].doc;
+    if (file.size() > 4 && text::Lower(file.substr(file.size() - 4)) == ".png") {
+      if (page < 1 || page > doc.PageCount())
+        throw Error("Printed document " + std::to_string(index + 1) + " has no page " + std::to_string(page));
+      report::RenderPng(doc, page - 1, file);
+    } else {
+      report::RenderPdf(doc, file);
+    }
+  });
+}
+
+YZAUTO_API int yzauto_clear_prints(void) {
+  return Run([] { PrintRecord().clear(); });
 }
 
 YZAUTO_API const char* yzauto_session(const char* key) {

@@ -20,10 +20,7 @@ void TfrmMainInput::WireKeys() {
   KeyPreview = true;
   OnShortCut = [this](ui::Form&, ui::Word& key, ui::ShiftState, bool& handled) { handled = FormShortCut(key); };
   OnKeyDown = [this](ui::Component&, ui::Word& key, ui::ShiftState shift) { FormKeyDown(key, shift); };
-  btnprint->OnClick = [](ui::Component&) {
-    // The order sheet windows come with their own work; until then the command says so.
-    ShowBox("医嘱单打印窗口尚未提供，暂不能打印。", box::kHint, box::kOk);
-  };
+  WirePrintCommands();
 }
 
 // The current edit row is still only entered (its state sorts before "2").

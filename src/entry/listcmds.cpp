@@ -32,7 +32,7 @@ void TfrmMainInput::BuildListCommands() {
     item->SetName(name);
   };
   add(Pmypts, "PmN1", "用药提示", [this] { PmN1Click(); });
-  add(Pmypts, "PmN2", "打印毒麻药单", [] { ShowBox("医嘱单打印窗口尚未提供，暂不能打印。", box::kHint, box::kOk); });
+  add(Pmypts, "PmN2", "打印毒麻药单", [this] { PrintPoisonSheet(); });
   add(Pmypts, "PmN3", "用药病例查询", [this] { PmN3Click(); });
   grd_BorwserOrder->SetPopupMenu(Pmypts);
   add(PMInstructionDict, "PmIdN1", "保存到字典", [this] { PmIdN1Click(); });

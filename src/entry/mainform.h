@@ -255,6 +255,13 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   void PmdiagSearchIeClick();
   void PmIdN1Click();
 
+  // ---- print commands (printcmds.cpp)
+  void WirePrintCommands();
+  bool HasCurrentPatient() const;
+  void PrintOldOrders();    // "打印老医嘱"
+  void PrintNewOrders();    // "打印新开医嘱"
+  void PrintPoisonSheet();  // "打印毒麻药单"
+
   // ---- keys (keys.cpp)
   void WireKeys();
   // Function keys taken before the focused control sees them; true when the key was used.

@@ -34,10 +34,7 @@ struct DisconnectAtEnd {
   ~DisconnectAtEnd() { conn->Disconnect(); }
 };
 
-std::string FieldText(data::DataSet& ds, const char* name) {
-  data::Field* f = ds.FindField(name);
-  return f ? f->AsString() : std::string();
-}
+std::string FieldText(data::DataSet& ds, const char* name) { return FieldTextOf(ds, name); }
 
 // Opens a file with the desktop's opener without waiting for it.
 void OpenWithDesktop(const std::string& path) {
@@ -61,9 +58,39 @@ std::string TempSheetPath(const std::string& base) {
 
 }  // namespace
 
+std::string FieldTextOf(data::DataSet& ds, const char* name) {
+  data::Field* f = ds.FindField(name);
+  return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+TextsOnly::TextsOnly(report::Layout& layout) : layout_(layout) {
+  layout_.SetFrameLines(false);
+  layout_.SetEnabled(report::ElementClass::Shape, false);
+}
+
+TextsOnly::~TextsOnly() {
+  layout_.SetFrameLines(true);
+  layout_.SetEnabled(report::ElementClass::Shape, true);
+}
+
 Trec_Report_data& Report_data() {
   static Trec_Report_data record;
   return record;
+}
+
+std::vector<PrintedDocument>& PrintRecord() {
+  static std::vector<PrintedDocument> record;
+  return record;
+}
+
+bool& PrintIntoRecordOnly() {
+  static bool only = false;
+  return only;
+}
+
+std::string& PrintFault() {
+  static std::string fault;
+  return fault;
 }
 
 // ---------------------------------------------------------------- TSheetSaveDialog
@@ -361,12 +388,45 @@ report::Document TfrmChildprintForm::RunReport(int index) {
   return engine->Run();
 }
 
+void TfrmChildprintForm::SetParamValue(const std::string& prefix, const std::string& value) {
+  data::DataSet& params = *cdsSQLParams;
+  if (!params.Active()) return;
+  for (params.First(); !params.Eof(); params.Next()) {
+    if (text::Trim(FieldText(params, "param_name")).rfind(prefix, 0) != 0) continue;
+    params.Edit();
+    params.FieldByName("param_defaultvalue").SetAsString(value);
+    params.Post();
+    return;
+  }
+}
+
+ui::ToolButton* TfrmChildprintForm::AddTool(ui::ToolBar* bar, const char* name, const char* caption,
+                                            std::function<void()> run) {
+  auto* b = ui::Add<ui::ToolButton>(this, bar, name, {}, caption);
+  if (run) b->OnClick = [run = std::move(run)](ui::Component&) { run(); };
+  return b;
+}
+
 void TfrmChildprintForm::PreviewReport() {
   report::Document doc = RunReport(0);
+  const std::string& name = Layout().reports[0].name;
+  PrintRecord().push_back({"preview", name.empty() ? Caption() : name, std::make_shared<report::Document>(doc)});
   (IsTemplateReport() ? ppView : qrpView)->SetDocument(std::move(doc));
 }
 
+void TfrmChildprintForm::ShowPreview(report::Document doc, const std::string& report) {
+  PrintRecord().push_back({"preview", report.empty() ? Caption() : report, std::make_shared<report::Document>(doc)});
+  qrpView->SetDocument(std::move(doc));
+}
+
+void TfrmChildprintForm::PrintDocument(const report::Document& doc, const std::string& report) {
+  SendDocument(doc, report.empty() ? Caption() : report);
+}
+
 void TfrmChildprintForm::SendDocument(const report::Document& doc, const std::string& title) {
+  if (!PrintFault().empty()) throw Error(PrintFault());
+  PrintRecord().push_back({"print", title, std::make_shared<report::Document>(doc)});
+  if (PrintIntoRecordOnly()) return;
   const report::PrintSettings& settings = (IsTemplateReport() ? ppView : qrpView)->Printer;
   if (OnPrintDocument) {
     OnPrintDocument(doc, settings, title);

@@ -22,6 +22,20 @@ struct Trec_Report_data {
 };
 Trec_Report_data& Report_data();
 
+// Every document the print windows previewed or printed, in order, for whoever drives the
+// module (scripts read and write them out; nothing on a ward reads it).
+struct PrintedDocument {
+  std::string action;  // "preview" or "print"
+  std::string report;  // the report's name in its layout (the window's caption when it has none)
+  std::shared_ptr<const report::Document> doc;
+};
+std::vector<PrintedDocument>& PrintRecord();
+// When set, printed documents go into the record only and not to the print service (a module
+// driven by a script has no printer).
+bool& PrintIntoRecordOnly();
+// When not empty, every print fails with this text (a printer out of paper, for scripts).
+std::string& PrintFault();
+
 // Asks for the file a sheet is saved to: file name edit, filter, OK and Cancel. Modal.
 class TSheetSaveDialog : public ui::Form {
  public:
@@ -36,6 +50,22 @@ class TSheetSaveDialog : public ui::Form {
   // The chosen file (with the default extension added when it has none); empty on Cancel or
   // an empty name.
   static std::string Execute(const std::string& filter, ui::Component* owner = nullptr);
+};
+
+// The text of a field of the current row; empty when the field is missing or null.
+std::string FieldTextOf(data::DataSet& ds, const char* name);
+
+// While it lives, a layout prints texts only: the bands' frame lines off and the shapes
+// disabled (the paper carries the ruling; the preview shows it). Both come back when it goes.
+class TextsOnly {
+ public:
+  explicit TextsOnly(report::Layout& layout);
+  ~TextsOnly();
+  TextsOnly(const TextsOnly&) = delete;
+  TextsOnly& operator=(const TextsOnly&) = delete;
+
+ private:
+  report::Layout& layout_;
 };
 
 class TfrmChildprintForm : public TfrmChildForm {
@@ -87,6 +117,12 @@ class TfrmChildprintForm : public TfrmChildForm {
   const std::vector<std::string>& ParamList() const { return paramList_; }
   int ParamCount() const { return paramCount_; }
 
+  // Puts the value of the first parameter row whose name begins with `prefix` (the definition's
+  // rows name them "spid", "times", "order_no", ...); nothing when there is none.
+  void SetParamValue(const std::string& prefix, const std::string& value);
+  // A tool button with its command on a print window's tool bar.
+  ui::ToolButton* AddTool(ui::ToolBar* bar, const char* name, const char* caption, std::function<void()> run);
+
   // Row hooks and page settings used by every run of a report (RunReport, previews, prints).
   report::RowHook BeforeRow, AfterRow;
   int FirstPageNumber = 1;
@@ -95,6 +131,10 @@ class TfrmChildprintForm : public TfrmChildForm {
   // Runs the first report and shows it in its viewer (qrpView, or ppView for the template
   // engine) at zoom 100.
   void PreviewReport();
+  // Shows a document in qrpView, recorded as a preview of `report`.
+  void ShowPreview(report::Document doc, const std::string& report);
+  // Prints a document (recorded as a print of `report`).
+  void PrintDocument(const report::Document& doc, const std::string& report);
   // Prints a document to the preview's printer; by default through the print service.
   // Tests and a host without a print service may take the documents here instead.
   std::function<void(const report::Document&, const report::PrintSettings&, const std::string& title)> OnPrintDocument;

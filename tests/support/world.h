@@ -48,6 +48,9 @@ inline void ResetWorld(Clock* clock = nullptr) {
   Session() = SessionContext{};
   SetSessionPatientModule(nullptr);
   Report_data() = Trec_Report_data{};
+  PrintRecord().clear();
+  PrintIntoRecordOnly() = false;
+  PrintFault().clear();
 #endif
 #if defined(YZ_TEST_WORLD_REMOTE)
   remote::ClearCallRecord();

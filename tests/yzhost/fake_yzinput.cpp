@@ -535,6 +535,20 @@ int yzauto_fail_call(const char* name, const char* text) {
   return 0;
 }
 
+int yzauto_print_count(void) { return 0; }
+
+const char* yzauto_print(int, int) {
+  S().error = "the stand-in module prints nothing";
+  return nullptr;
+}
+
+int yzauto_print_write(int, int, const char*) {
+  S().error = "the stand-in module prints nothing";
+  return -1;
+}
+
+int yzauto_clear_prints(void) { return 0; }
+
 const char* yzauto_session(const char* key) {
   auto it = S().session.find(key);
   if (it == S().session.end()) {

@@ -92,6 +92,10 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   YZ_RESOLVE(call, yzauto_call);
   YZ_RESOLVE(clear_calls, yzauto_clear_calls);
   YZ_RESOLVE(fail_call, yzauto_fail_call);
+  YZ_RESOLVE(print_count, yzauto_print_count);
+  YZ_RESOLVE(print, yzauto_print);
+  YZ_RESOLVE(print_write, yzauto_print_write);
+  YZ_RESOLVE(clear_prints, yzauto_clear_prints);
   YZ_RESOLVE(session, yzauto_session);
 #undef YZ_RESOLVE
   if (!ok) error = path + ": " + error;

@@ -63,6 +63,10 @@ struct Module {
   decltype(&::yzauto_clear_calls) clear_calls = nullptr;
   decltype(&::yzauto_fail_call) fail_call = nullptr;
   decltype(&::yzauto_session) session = nullptr;
+  decltype(&::yzauto_print_count) print_count = nullptr;
+  decltype(&::yzauto_print) print = nullptr;
+  decltype(&::yzauto_print_write) print_write = nullptr;
+  decltype(&::yzauto_clear_prints) clear_prints = nullptr;
 
   // The module's last error text, "" when it has none.
   std::string LastError() const;

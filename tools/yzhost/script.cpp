@@ -358,6 +358,14 @@ std::vector<std::string> WindowNames(const Module& m) {
 
 }  // namespace
 
+// A written file's path as yzhost prints it: a relative path is taken from the working
+// directory (kept with --keep), and printed whole.
+std::string WrittenPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
 struct Verb {
   std::string name;   // the statement's verb: the word, or "expect-KIND" for an expectation
   std::string usage;  // how the line is written (also in yzhost --help)
@@ -477,6 +485,22 @@ const std::vector<Verb>& Words::Table() {
          return r.Ok(st, r.m_.fail_call(st.args[0].c_str(), text.empty() ? nullptr : text.c_str()));
        }},
       {"clearcalls", "clearcalls", none, [](R& r, const S& st) { return r.Ok(st, r.m_.clear_calls()); }},
+      {"clearprints", "clearprints", none, [](R& r, const S& st) { return r.Ok(st, r.m_.clear_prints()); }},
+      {"printfile", "printfile N \"path\" [PAGE]  (.png: one page, else every page as PDF; a relative path is in the working directory)",
+       [](L& l) {
+         if (l.Count() < 2 || l.Count() > 3) return l.Want(2);
+         if (!l.Number(0, l.st.number, "the printed document's number")) return false;
+         l.st.number2 = 1;
+         if (l.Count() == 3 && !l.Number(2, l.st.number2, "the page")) return false;
+         l.st.args = {l.Arg(1).text};
+         return true;
+       },
+       [](R& r, const S& st) {
+         std::string path = WrittenPath(st.args[0]);
+         if (r.m_.print_write(st.number - 1, st.number2, path.c_str()) != 0) return r.ModuleFailed(st);
+         r.Print("written: " + path);
+         return true;
+       }},
       {"clearboxes", "clearboxes", none,
        [](R& r, const S& st) {
          if (r.m_.clear_boxes() != 0) return r.ModuleFailed(st);
@@ -849,6 +873,43 @@ const std::vector<Verb>& Words::Table() {
          int n = r.m_.call_count();
          if (n == st.number) return r.Pass(st);
          return r.Fail(st, kFailed, "expected " + std::to_string(st.number) + " calls, found " + std::to_string(n));
+       }},
+      {"expect-prints", "expect prints = NUMBER",
+       [](L& l) {
+         if (l.Count() == 2 && l.Arg(0).Is("=") && l.Number(1, l.st.number, "the number of documents")) return true;
+         return l.Error(l.error.empty() ? "usage: " + l.usage : l.error);
+       },
+       [](R& r, const S& st) {
+         int n = r.m_.print_count();
+         if (n == st.number) return r.Pass(st);
+         return r.Fail(st, kFailed,
+                       "expected " + std::to_string(st.number) + " printed documents, found " + std::to_string(n));
+       }},
+      {"expect-print", "expect print N action|report|pages = \"text\"  or  expect print N page P = \"text\"",
+       [](L& l) {
+         if (l.Count() < 2 || !l.Number(0, l.st.number, "the printed document's number"))
+           return l.Error(l.error.empty() ? "usage: " + l.usage : l.error);
+         if (l.Arg(1).Is("page")) {
+           if (l.Count() < 3 || !l.Number(2, l.st.number2, "the page")) return l.Error("usage: " + l.usage);
+           l.st.args = {"page"};
+           return l.Compare(3);
+         }
+         static const char* parts[] = {"action", "report", "pages"};
+         for (int i = 0; i < 3; ++i)
+           if (l.Arg(1).Is(parts[i])) {
+             l.st.number2 = i;
+             l.st.args = {parts[i]};
+             return l.Compare(2);
+           }
+         return l.Error("usage: " + l.usage);
+       },
+       [](R& r, const S& st) {
+         const bool page = st.args[0] == "page";
+         const char* v = r.m_.print(st.number - 1, page ? st.number2 : 0);
+         if (!v) return r.ModuleFailed(st);
+         if (page) return r.Check(st, StripTrailingNewlines(v));
+         std::vector<std::string> f = SplitTabs(v);
+         return r.Check(st, static_cast<size_t>(st.number2) < f.size() ? f[static_cast<size_t>(st.number2)] : "");
        }},
       {"expect-sql", "expect sql \"query\" = \"answer\"",
        [](L& l) {

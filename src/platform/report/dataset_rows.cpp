@@ -4,7 +4,10 @@
 
 namespace yz::report {
 
-void DataSetRows::First() { ds_.First(); }
+// A closed dataset has no rows.
+void DataSetRows::First() {
+  if (ds_.Active()) ds_.First();
+}
 void DataSetRows::Next() { ds_.Next(); }
 bool DataSetRows::Eof() const { return !ds_.Active() || ds_.Eof(); }
 bool DataSetRows::HasField(std::string_view name) const { return ds_.FindField(name) != nullptr; }
