@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "platform/base/text.h"
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace yzhost {
@@ -107,6 +110,38 @@ std::string DefaultLibraryPath(const std::string& exeDir) {
     if (IsFile(beside)) return beside;
   }
   return "libyzinput.so";
+}
+
+std::string DefaultGuiPath(const std::string& exeDir) {
+  if (const char* env = std::getenv("YZGUI_LIB"); env && *env) return env;
+  if (!exeDir.empty()) {
+    std::string built = exeDir + "/../yzgui/libyzgui.so";
+    if (IsFile(built)) return built;
+    std::string beside = exeDir + "/libyzgui.so";
+    if (IsFile(beside)) return beside;
+  }
+  return "libyzgui.so";
+}
+
+int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& checkDir) {
+  void* h = dlopen(guiPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    std::fprintf(stderr,
+                 "yzhost: the Qt front end could not be loaded (%s): it is built when Qt 6 is found "
+                 "(scripts/setup.sh installs qt6-base-dev)\n",
+                 dlerror());
+    return 3;
+  }
+  using Run = int (*)(void*, const char*, const char*, const char*, const char*);
+  auto run = reinterpret_cast<Run>(dlsym(h, "yzgui_run"));
+  if (!run) {
+    std::fprintf(stderr, "yzhost: %s is no front end (it lacks yzgui_run)\n", guiPath.c_str());
+    return 3;
+  }
+  // The exports take GBK texts.
+  std::string patient = yz::text::ToGbk(who.at(0)), admission = yz::text::ToGbk(who.at(1)),
+              user = yz::text::ToGbk(who.at(2));
+  return run(m.handle, patient.c_str(), admission.c_str(), user.c_str(), checkDir.c_str());
 }
 
 }  // namespace yzhost
