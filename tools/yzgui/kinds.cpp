@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -127,11 +126,7 @@ QWidget* MakeCheckBox(Front& f, Node& n, QWidget* parent) {
 }
 
 QWidget* MakeRadioGroup(Front&, Node&, QWidget* parent) {
-  auto* w = new QGroupBox(parent);
-  auto* grid = new QGridLayout(w);
-  grid->setContentsMargins(4, 2, 4, 2);
-  grid->setSpacing(0);
-  return w;
+  return new QGroupBox(parent);
 }
 
 QWidget* MakeCombo(Front& f, Node& n, QWidget* parent) {
@@ -167,7 +162,7 @@ QWidget* MakeToolBar(Front&, Node&, QWidget* parent) {
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(2, 1, 2, 1);
   row->setSpacing(1);
-  row->addStretch(1);
+  row->setAlignment(Qt::AlignLeft);
   return w;
 }
 
@@ -276,20 +271,17 @@ void ApplyCheck(Front&, Node& n, const std::string& p, QWidget* w) {
 void ApplyRadioGroup(Front& f, Node& n, const std::string& p, QWidget* w) {
   auto* g = static_cast<QGroupBox*>(w);
   if (p == "Caption") g->setTitle(Q(n.Prop("Caption")));
-  if (p != "Items" && p != "Columns" && p != "ItemIndex") return;
-  auto* grid = static_cast<QGridLayout*>(g->layout());
+  if (p != "Items" && p != "Columns" && p != "ItemIndex" && p != "Width" && p != "Height") return;
   QStringList items = Q(n.Prop("Items")).split('\n', Qt::SkipEmptyParts);
   QList<QRadioButton*> buttons = g->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (buttons.size() != items.size() || p == "Columns") {
     for (auto* b : buttons) delete b;
     buttons.clear();
-    int columns = std::max(1, n.Int("Columns", 1)), rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     yzview_id id = n.id;
     for (int i = 0; i < items.size(); ++i) {
       auto* b = new QRadioButton(g);
       b->setAutoExclusive(false);
       b->setFocusPolicy(Qt::NoFocus);
-      grid->addWidget(b, i % std::max(1, rows), i / std::max(1, rows));
       QObject::connect(b, &QRadioButton::clicked, &f, [&f, id, i] {
         f.Input("select", [&] { return f.api.select(id, i); });
         if (Node* node = f.Find(id)) Kinds::Apply(f, *node, "ItemIndex");
@@ -297,10 +289,15 @@ void ApplyRadioGroup(Front& f, Node& n, const std::string& p, QWidget* w) {
       buttons.push_back(b);
     }
   }
-  int index = n.Int("ItemIndex", -1);
+  // The items in columns, each row an equal part of the box below its caption.
+  int index = n.Int("ItemIndex", -1), columns = std::max(1, n.Int("Columns", 1));
+  int rows = std::max(1, (static_cast<int>(buttons.size()) + columns - 1) / columns);
+  int top = 14, cellW = g->width() / columns, cellH = std::max(1, (g->height() - top - 2) / rows);
   for (int i = 0; i < buttons.size(); ++i) {
     buttons[i]->setText(items[i]);
     buttons[i]->setChecked(i == index);
+    buttons[i]->setGeometry(6 + (i / rows) * cellW, top + (i % rows) * cellH, cellW - 8, cellH);
+    buttons[i]->show();
   }
 }
 
@@ -502,7 +499,9 @@ void Kinds::ApplyCommon(Front& f, Node& n, const std::string& p, QWidget* w) {
       if (!w->isWindow()) return;  // an embedded window fills its host
       w->resize(n.Int("Width"), n.Int("Height"));
     } else if (inToolBar) {
-      w->setFixedHeight(std::max(1, n.Int("Height")));
+      // A tool bar lines its buttons up (the module gives them no bounds); a bar inside a
+      // bar sizes to its buttons.
+      if (n.kind != "ToolBar") w->setFixedHeight(n.Int("Height") > 0 ? n.Int("Height") : parent->Int("ButtonHeight", 22));
     } else {
       int down = parent && parent->kind == "Form" && n.Prop("Align") == "alNone"
                      ? f.PageOffset(*parent, n.Int("Left"), n.Int("Top"), n.id)
@@ -536,8 +535,7 @@ void Kinds::ApplyCommon(Front& f, Node& n, const std::string& p, QWidget* w) {
 
 void Kinds::ChildAdded(Front& f, Node& parent, Node& child) {
   if (parent.kind == "ToolBar" && parent.widget && child.widget) {
-    auto* row = static_cast<QHBoxLayout*>(parent.widget->layout());
-    row->insertWidget(row->count() - 1, child.widget);
+    static_cast<QHBoxLayout*>(parent.widget->layout())->addWidget(child.widget);
   }
   if (parent.kind == "PageControl") Tabs(f, parent);
 }
