@@ -40,6 +40,7 @@ struct Api {
   decltype(&::btnClose) btnClose = nullptr;
   decltype(&::yzauto_host_window) host_window = nullptr;
   decltype(&::yzauto_field) field = nullptr;
+  decltype(&::yzauto_set) auto_set = nullptr;
   decltype(&::yzauto_box_count) box_count = nullptr;
   decltype(&::yzauto_box) box = nullptr;
 

@@ -215,7 +215,11 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
             QString("edit bottom %1,%2, list %3,%4").arg(under.x()).arg(under.y()).arg(at.x()).arg(at.y()).toStdString());
   }
   c.Mirror("with the list dropped down");
+  // The list follows the keys: Down moves its current row (its colours come from the module).
+  std::string before = c.Prop("frmMainInput", "grd_order", "Rows");
   QTest::keyClick(name, Qt::Key_Down);
+  c.Check(c.Prop("frmMainInput", "grd_order", "Rows") != before, "Down in the edit moves the list's current row");
+  c.Mirror("after Down in the list");
   QTest::keyClick(name, Qt::Key_Up);
   QTest::keyClick(name, Qt::Key_Return);
   QTest::qWait(50);

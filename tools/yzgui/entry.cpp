@@ -48,6 +48,7 @@ bool Api::Load(void* h, std::string& error) {
   resolve(btnClose, "btnClose");
   resolve(host_window, "yzauto_host_window");
   resolve(field, "yzauto_field");
+  resolve(auto_set, "yzauto_set");
   resolve(box_count, "yzauto_box_count");
   resolve(box, "yzauto_box");
   return error.empty();
