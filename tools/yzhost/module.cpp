@@ -101,26 +101,25 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   return ok;
 }
 
-std::string DefaultLibraryPath(const std::string& exeDir) {
-  if (const char* env = std::getenv("YZINPUT_LIB"); env && *env) return env;
+namespace {
+// A library yzhost loads: the file $ENV names, else the one of this build tree (`built`,
+// relative to the program's folder), else one next to the program, else the loader's search.
+std::string LibraryPath(const char* env, const std::string& exeDir, const std::string& built, const std::string& file) {
+  if (const char* named = std::getenv(env); named && *named) return named;
   if (!exeDir.empty()) {
-    std::string built = exeDir + "/../../src/boundary/libyzinput.so";
-    if (IsFile(built)) return built;
-    std::string beside = exeDir + "/libyzinput.so";
-    if (IsFile(beside)) return beside;
+    for (const std::string& p : {exeDir + "/" + built, exeDir + "/" + file})
+      if (IsFile(p)) return p;
   }
-  return "libyzinput.so";
+  return file;
+}
+}  // namespace
+
+std::string DefaultLibraryPath(const std::string& exeDir) {
+  return LibraryPath("YZINPUT_LIB", exeDir, "../../src/boundary/libyzinput.so", "libyzinput.so");
 }
 
 std::string DefaultGuiPath(const std::string& exeDir) {
-  if (const char* env = std::getenv("YZGUI_LIB"); env && *env) return env;
-  if (!exeDir.empty()) {
-    std::string built = exeDir + "/../yzgui/libyzgui.so";
-    if (IsFile(built)) return built;
-    std::string beside = exeDir + "/libyzgui.so";
-    if (IsFile(beside)) return beside;
-  }
-  return "libyzgui.so";
+  return LibraryPath("YZGUI_LIB", exeDir, "../yzgui/libyzgui.so", "libyzgui.so");
 }
 
 int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& checkDir) {
