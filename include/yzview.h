@@ -143,6 +143,8 @@ YZVIEW_API int yzview_on_box(yzview_box_handler handler, void* context);
 /* Called when a window is shown modally (after its YZVIEW_SHOWN "modal"); it lets the person
  * work the window and returns once the window is hidden (closed). A window still open when it
  * returns is closed by the module with an error. */
+/* It takes the place of the automation interface's modal handler (yzauto_on_modal) while
+ * installed: one driver works the modal windows. */
 typedef void (*yzview_modal_handler)(yzview_id window, void* context);
 YZVIEW_API int yzview_on_modal(yzview_modal_handler handler, void* context);
 

@@ -8,6 +8,7 @@ exec 3>"$fdfile"
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$fdfile"' EXIT
+trap "exit 143" TERM INT
 for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break
   kill -0 "$xvfb" 2>/dev/null || { echo "xvfb.sh: Xvfb did not start"; exit 1; }

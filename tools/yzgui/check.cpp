@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -172,10 +174,13 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   // The stay has unconfirmed orders: the prompt opens modally as the window is made; the
   // person closes it with its button.
   bool prompted = false;
+  std::vector<std::string> promptDiffs;
   f.WhenModal([&](Node& dlg) {
-    prompted = dlg.name == "dlgCheck";
+    prompted = dlg.name == "dlgCheck" && dlg.widget && dlg.widget->isModal() && dlg.widget->isVisible();
+    QTest::qWait(50);
+    promptDiffs = MirrorDifferences(f, dlg.name);
+    if (dlg.widget) dlg.widget->grab().save(QString::fromStdString(dir + "/yzgui-prompt.png"));
     Node* exit = f.FindByName(dlg.name, "btnExit");
-    QTest::qWait(30);
     Click(exit ? exit->widget.data() : nullptr);
   });
   c.Check(f.api.YzinputInitVariant(patient, admission, user, 0), "the session is set up for the demo patient");
@@ -185,6 +190,8 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   f.Host()->show();
   QTest::qWait(100);
   c.Check(prompted, "the unconfirmed-items prompt came as a modal Qt window and closed with its button");
+  c.Check(promptDiffs.empty(), "every control of the prompt mirrors the module",
+          promptDiffs.empty() ? "" : promptDiffs.front());
   c.Check(c.Prop("frmMainInput", "", "Caption") == "录入主窗口", "the entry window is open");
   c.Check(f.Host()->isVisible() && f.WidgetOf(f.FindByName("frmMainInput", "")->id)->isVisible(),
           "its widget is shown in the host window");
@@ -232,6 +239,28 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
         if (orders->item(r, col) && orders->item(r, col)->text() == "阿莫西林胶囊") rowShown = true;
   c.Check(rowShown, "the new order row shows in the Qt grid of the edit list");
   c.Mirror("after the order was written");
+  // The order name's popup menu (its input methods) opens on the right button as a Qt menu
+  // with the module's items; 代码 chosen in it switches the edit's input method.
+  std::string hintBefore = c.Prop("frmMainInput", "edtyzname", "Hint");
+  QStringList menuShown;
+  QTimer::singleShot(200, &f, [&menuShown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* code = nullptr;
+    for (QAction* a : menu->actions()) {
+      menuShown << (a->isSeparator() ? "-" : a->text());
+      if (a->text() == "代码") code = a;
+    }
+    if (code) code->trigger();
+    menu->close();
+  });
+  QTest::mouseClick(name, Qt::RightButton);
+  QTest::qWait(400);
+  c.Check(menuShown.join('|').startsWith("拼音|自定义码|代码|名称|-|显示记录数=10"),
+          "the right button shows the edit's popup menu with the module's items", menuShown.join('|').toStdString());
+  std::string hint = c.Prop("frmMainInput", "edtyzname", "Hint");
+  c.Check(hint != hintBefore && name->toolTip() == QString::fromStdString(hint),
+          "代码 chosen in the Qt menu switches the module's input method (the edit's hint follows)", hint);
   std::string picture = dir + "/yzgui-entry.png";
   c.Check(f.Host()->grab().save(QString::fromStdString(picture)), "the picture is kept in " + picture);
 
