@@ -261,6 +261,20 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   std::string hint = c.Prop("frmMainInput", "edtyzname", "Hint");
   c.Check(hint != hintBefore && name->toolTip() == QString::fromStdString(hint),
           "代码 chosen in the Qt menu switches the module's input method (the edit's hint follows)", hint);
+  // The drop-down arrow of 增加A shows the module's menu of the button; Esc closes both.
+  QStringList dropShown;
+  QTimer::singleShot(200, &f, [&dropShown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) dropShown << a->text();
+    menu->close();
+  });
+  if (auto* add = qobject_cast<QToolButton*>(c.Widget("frmMainInput", "btnnew")))
+    QTest::mouseClick(add, Qt::LeftButton, Qt::NoModifier, QPoint(add->width() - 4, add->height() / 2));
+  QTest::qWait(400);
+  c.Check(dropShown.join('|') == "申请处方授权|撤销处方授权", "the tool button's drop-down arrow shows its menu",
+          dropShown.join('|').toStdString());
+  c.Check(c.Prop("frmMainInput", "PMAuthorize", "Open") == "False", "closed without a choice, the module's menu is closed too");
   std::string picture = dir + "/yzgui-entry.png";
   c.Check(f.Host()->grab().save(QString::fromStdString(picture)), "the picture is kept in " + picture);
 

@@ -4,6 +4,7 @@
 #include "front.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QTableWidget>
 
 #include <cstdio>
@@ -238,7 +240,7 @@ void Front::Changed(const yzview_event& e) {
   if (name == "Open" && n->kind == "PopupMenu" && n->Bool("Open") && n->Prop("QtShowing").empty()) {
     yzview_id id = n->id;
     QTimer::singleShot(0, this, [this, id] {
-      if (Node* m = Find(id); m && m->Bool("Open")) PopupMenu(*m);
+      if (Node* m = Find(id); m && m->Bool("Open") && m->Prop("QtShowing").empty()) PopupMenu(*m);
     });
   }
 }
@@ -298,6 +300,8 @@ void Front::ApplyFocus() {
   QWidget* w = WidgetOf(focus_);
   if (!w) return;
   if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
+  // A Qt box or another modal window in front keeps the keyboard until it closes.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w->window()) return;
   if (QApplication::focusWidget() != w && w->isVisible()) {
     if (!w->window()->isActiveWindow()) w->window()->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
@@ -350,6 +354,16 @@ bool Front::KeyToModule(Node& target, QKeyEvent* k) {
   if (k->key() == Qt::Key_Backtab) shift |= 1;
   QString text = k->text();
   yzview_id w = window->id;
+  // The clipboard is the desktop's: a paste types its text, a copy takes the edit's selection.
+  if (k->matches(QKeySequence::Paste)) {
+    std::string t = QGuiApplication::clipboard()->text().toStdString();
+    Input("paste", [&] { return api.type(w, t.c_str()); });
+    return true;
+  }
+  if (k->matches(QKeySequence::Copy) && target.kind == "Edit") {
+    if (const char* sel = api.get(target.id, "SelText"); sel && *sel) QGuiApplication::clipboard()->setText(sel);
+    return true;
+  }
   // A character typed without Ctrl or Alt goes in as typed (its key with it), so case and
   // punctuation come out as the keyboard made them.
   if (!(shift & 6) && !text.isEmpty() && text[0].isPrint()) {
@@ -406,6 +420,18 @@ bool Front::eventFilter(QObject* watched, QEvent* event) {
         if (n->kind == "Edit" || n->kind == "DateTimePicker") return true;  // the caret is the module's
       }
       return false;
+    }
+    case QEvent::Wheel: {
+      // The module scrolls its grids: the wheel moves the current row as the arrows do.
+      Node* n = NodeOfWidget(watched);
+      if (!n || n->kind != "DBGrid") return false;
+      Node* window = WindowOf(n);
+      int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      if (!window || delta == 0) return true;
+      yzview_id id = n->id, w = window->id;
+      if (focus_ != id) Input("focus", [&] { return api.focus(id); });
+      if (focus_ == id) Input("wheel", [&] { return api.key(w, delta > 0 ? 38 : 40, 0); });
+      return true;
     }
     case QEvent::MouseButtonDblClick: {
       Node* n = NodeOfWidget(watched);

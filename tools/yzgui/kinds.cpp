@@ -569,17 +569,19 @@ int Kinds::GridColumn(Front& f, yzview_id grid, int qtColumn) {
 }
 
 void Kinds::DropDown(Front& f, yzview_id button, QMenu* menu) {
-  // The module runs its drop-down (it may change the items), then the menu shows them.
-  f.Input("dropdown", [&] { return f.api.dropdown(button); });
   menu->clear();
   Node* b = f.Find(button);
   Node* window = b ? f.WindowOf(b) : nullptr;
   Node* m = window ? f.FindByName(window->name, b->Prop("DropdownMenu")) : nullptr;
   if (!m) return;
+  // This Qt menu shows the module's: the module's opening must not show another.
   m->props["QtShowing"] = "True";
-  for (yzview_id c : m->children)
-    if (Node* root = f.Find(c)) f.FillMenu(menu, *root);
   yzview_id menuId = m->id;
+  // The module runs its drop-down (it may change the items), then the menu shows them.
+  f.Input("dropdown", [&] { return f.api.dropdown(button); });
+  if (Node* mn = f.Find(menuId))
+    for (yzview_id c : mn->children)
+      if (Node* root = f.Find(c)) f.FillMenu(menu, *root);
   QObject::connect(menu, &QMenu::aboutToHide, &f, [&f, menuId] {
     // Without a choice the module's menu closes too (a choice closes it first).
     QTimer::singleShot(0, &f, [&f, menuId] {
