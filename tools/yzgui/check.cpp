@@ -171,6 +171,7 @@ void Click(QWidget* w) {
 
 int RunCheck(Front& f, const std::string& dir, const char* patient, const char* admission, const char* user) {
   Checker c{f};
+  f.SetUnattended(true);
   // The stay has unconfirmed orders: the prompt opens modally as the window is made; the
   // person closes it with its button.
   bool prompted = false;
@@ -295,6 +296,7 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   f.api.flush();
   c.Check(f.FindByName("frmMainInput", "") == nullptr || !f.FindByName("frmMainInput", "")->shown,
           "after Yes the window closed and its widgets went");
+  c.Check(f.UnexpectedBoxes() == 0, "no box or error came that the check did not ask for");
   std::printf("%d passed, %d failed\n", c.passed, c.failed);
   return c.failed == 0 ? 0 : 1;
 }

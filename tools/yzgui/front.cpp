@@ -167,6 +167,11 @@ void Front::Listener(const yzview_event* events, int count, void* context) {
       case YZVIEW_ERROR: {
         // The module's error display: a Qt box once this batch is drawn.
         QString caption = e.name, text = e.value;
+        if (f->unattended_ && (f->boxClicks_.empty() || f->boxClicks_.front() != 1)) {
+          ++f->unexpectedBoxes_;
+          std::fprintf(stderr, "yzgui: the module's error: %s\n", e.value);
+          break;
+        }
         QTimer::singleShot(0, f, [f, caption, text] {
           ++f->boxDepth_;
           QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, f->host_);
@@ -552,6 +557,11 @@ void Front::RunTimers() { ScheduleTimers(); }
 
 int Front::Box(const char* caption, const char* text, int icon, unsigned buttons, void* context) {
   auto* f = static_cast<Front*>(context);
+  if (f->unattended_ && f->boxClicks_.empty()) {
+    ++f->unexpectedBoxes_;
+    std::fprintf(stderr, "yzgui: a box nobody answers: %s: %s\n", caption, text);
+    return 0;
+  }
   static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Warning,
                                             QMessageBox::Information, QMessageBox::Question};
   QMessageBox box(icon >= 0 && icon <= 4 ? icons[icon] : QMessageBox::NoIcon, QString::fromUtf8(caption),

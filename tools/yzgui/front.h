@@ -74,7 +74,11 @@ class Front : public QObject {
   // Answers the next Qt message box by clicking this button (1 OK, 2 Cancel, 6 Yes, 7 No)
   // once it shows (what a person does; the self-test uses it).
   void ClickNextBox(int answer) { boxClicks_.push_back(answer); }
-  // Works the next modal window when it shows (the self-test uses it).
+  // Without a person (the self-check): a box nobody asked to click is not shown but told on
+  // standard error and left unanswered, so the module ends the action instead of waiting.
+  void SetUnattended(bool v) { unattended_ = v; }
+  int UnexpectedBoxes() const { return unexpectedBoxes_; }
+  // Works the next modal window when it shows (the self-check uses it).
   void WhenModal(std::function<void(Node&)> work) { modalWork_.push_back(std::move(work)); }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,7 +106,8 @@ class Front : public QObject {
   QTimer timer_;
   yzview_id focus_ = 0, focusWindow_ = 0;
   int boxDepth_ = 0, boxesShown_ = 0;
-  bool applying_ = false;
+  bool applying_ = false, unattended_ = false;
+  int unexpectedBoxes_ = 0;
   std::string lastError_;
   std::vector<int> boxClicks_;
   std::vector<std::function<void(Node&)>> modalWork_;
