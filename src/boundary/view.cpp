@@ -103,6 +103,10 @@ std::string GridRows(ui::DBGrid& g) {
 
 class View : public ui::ViewHook {
  public:
+  // Components freed at the process's end after the view must not reach it.
+  ~View() override {
+    if (ui::GetViewHook() == this) ui::SetViewHook(nullptr);
+  }
   yzview_listener listener = nullptr;
   void* context = nullptr;
   yzview_box_handler box = nullptr;

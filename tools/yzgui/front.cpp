@@ -64,7 +64,6 @@ QWidget* Front::Host() {
     host_->setObjectName("yzhost");
     host_->setWindowTitle("yzhost");
     host_->resize(1200, 760);
-    host_->installEventFilter(this);
   }
   return host_;
 }
@@ -212,8 +211,7 @@ void Front::Created(const yzview_event& e) {
       byWidget_.insert(n.widget, n.id);
       n.widget->setProperty("yzName", Q(n.name));
       n.widget->setProperty("yzClass", Q(n.cls));
-      if (n.kind == "Form") n.widget->installEventFilter(this);
-      else if (!parent) n.widget->hide();
+      if (n.kind != "Form" && !parent) n.widget->hide();
     }
     if (parent && n.widget) Kinds::ChildAdded(*this, *parent, n);
   }
@@ -288,7 +286,7 @@ void Front::ShownOrHidden(Node& n, bool shown, bool modal) {
     if (n.Prop("BorderStyle") == "bsNone") flags |= Qt::FramelessWindowHint;
     w->setParent(n.modal && host_ && host_->isVisible() ? host_.data() : nullptr, flags);
     w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    w->resize(n.Int("Width"), n.Int("Height"));
+    w->resize(Kinds::FormSize(n));
     std::string pos = n.Prop("Position");
     if (pos == "poScreenCenter" || pos == "poDesktopCenter" || pos == "poMainFormCenter" || pos == "poOwnerFormCenter") {
       QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -457,14 +455,14 @@ bool Front::eventFilter(QObject* watched, QEvent* event) {
         return false;
       }
       Node* n = NodeOfWidget(watched);
-      if (!n || n->kind != "Form" || watched != n->widget) return false;
+      if (!n || n->kind != "Form" || watched != n->client) return false;
       // The window's new size goes to the module once this event is over: it lays its
       // aligned controls out again and the batch brings their bounds.
       yzview_id id = n->id;
       QTimer::singleShot(0, this, [this, id] {
         Node* node = Find(id);
         if (!node || !node->widget) return;
-        QSize s = node->widget->size();
+        QSize s = node->client->size();
         if (s.width() != node->Int("Width") || s.height() != node->Int("Height")) {
           std::string w = std::to_string(s.width()), h = std::to_string(s.height());
           Input("resize", [&] { return api.set(id, "Width", w.c_str()) | api.set(id, "Height", h.c_str()); });

@@ -81,6 +81,10 @@ class Front : public QObject {
   // Works the next modal window when it shows (the self-check uses it).
   void WhenModal(std::function<void(Node&)> work) { modalWork_.push_back(std::move(work)); }
 
+  // Fills a Qt menu with the items under a menu item of the mirror (sub-menus, separators,
+  // checks, short cuts); a chosen item goes to the module once the menu has closed.
+  void FillMenu(QMenu* qmenu, Node& item);
+
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -97,7 +101,6 @@ class Front : public QObject {
   void ScheduleTimers();
   void RunTimers();
   void PopupMenu(Node& menu);
-  void FillMenu(QMenu* qmenu, Node& item);
   bool KeyToModule(Node& target, QKeyEvent* key);
 
   std::map<yzview_id, Node> nodes_;

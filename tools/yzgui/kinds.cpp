@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -207,16 +209,52 @@ QWidget* MakeGrid(Front& f, Node& n, QWidget* parent) {
   return w;
 }
 
-QWidget* MakeForm(Front&, Node&, QWidget*) {
+// A window: its main menu's bar (when it has one) above the client area its controls sit in.
+QWidget* MakeForm(Front&, Node& n, QWidget*) {
   auto* w = new QWidget(nullptr, Qt::Window);
   w->setAutoFillBackground(true);
+  auto* box = new QVBoxLayout(w);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  auto* client = new QWidget(w);
+  client->setObjectName("client");
+  box->addWidget(client);
+  n.client = client;
   return w;
 }
 
 // ---- apply functions: one property of the node onto its widget
 
-void ApplyForm(Front&, Node& n, const std::string& p, QWidget* w) {
+void ApplyForm(Front& f, Node& n, const std::string& p, QWidget* w) {
   if (p == "Caption") w->setWindowTitle(Q(n.Prop("Caption")));
+  if (p != "Menu") return;
+  // The main menu: a bar of its top items, each dropping down the items under it (filled
+  // afresh from the mirror as it opens), captions with their accelerators.
+  QLayout* box = w->layout();
+  delete box->menuBar();
+  box->setMenuBar(nullptr);
+  Node* menu = f.FindByName(n.name, n.Prop("Menu"));
+  if (!menu) return;
+  auto* bar = new QMenuBar(w);
+  box->setMenuBar(bar);
+  for (yzview_id r : menu->children)
+    if (Node* root = f.Find(r))
+      for (yzview_id c : root->children) {
+        Node* top = f.Find(c);
+        if (!top || top->Prop("Visible") == "False") continue;
+        yzview_id id = top->id;
+        if (top->children.empty()) {
+          QAction* a = bar->addAction(Q(top->Prop("Caption")));
+          a->setEnabled(top->Prop("Enabled") != "False");
+          QObject::connect(a, &QAction::triggered, &f, [&f, id] { f.Input("menu", [&] { return f.api.menu(id); }); });
+          continue;
+        }
+        QMenu* drop = bar->addMenu(Q(top->Prop("Caption")));
+        QObject::connect(drop, &QMenu::aboutToShow, &f, [&f, id, drop] {
+          drop->clear();
+          if (Node* item = f.Find(id)) f.FillMenu(drop, *item);
+        });
+      }
 }
 
 void ApplyLabel(Front&, Node& n, const std::string& p, QWidget* w) {
@@ -483,6 +521,13 @@ QWidget* Kinds::Make(Front& f, Node& n, QWidget* parent) {
 
 bool Kinds::Drawn(const std::string& kind) { return DefOf(kind) != nullptr; }
 
+QSize Kinds::FormSize(Node& n) {
+  QSize client(n.Int("Width"), n.Int("Height"));
+  if (QWidget* w = n.widget; w && w->layout() && w->layout()->menuBar())
+    client.rheight() += w->layout()->menuBar()->sizeHint().height();
+  return client;
+}
+
 void Kinds::Apply(Front& f, Node& n, const std::string& p) {
   QWidget* w = n.widget;
   if (!w) return;
@@ -497,7 +542,7 @@ void Kinds::ApplyCommon(Front& f, Node& n, const std::string& p, QWidget* w) {
   if (p == "Left" || p == "Top" || p == "Width" || p == "Height") {
     if (n.kind == "Form") {
       if (!w->isWindow()) return;  // an embedded window fills its host
-      w->resize(n.Int("Width"), n.Int("Height"));
+      w->resize(FormSize(n));
     } else if (inToolBar) {
       // A tool bar lines its buttons up (the module gives them no bounds); a bar inside a
       // bar sizes to its buttons.

@@ -6,6 +6,7 @@
 #include "yzview.h"
 
 class QMenu;
+class QSize;
 class QWidget;
 
 namespace yzgui {
@@ -17,6 +18,8 @@ struct Kinds {
   // The widget of a node (null for kinds not drawn: menus and their items), under `parent`.
   static QWidget* Make(Front& f, Node& n, QWidget* parent);
   static bool Drawn(const std::string& kind);
+  // A window's size on screen: the module's size of its client area, and its menu bar.
+  static QSize FormSize(Node& n);
   // Shows property `p` of the node (its value is in n.props) on its widget.
   static void Apply(Front& f, Node& n, const std::string& p);
   // A child joined the node (tool bars line their buttons up, page controls make tabs).
