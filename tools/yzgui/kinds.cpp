@@ -557,12 +557,21 @@ void Kinds::ApplyCommon(Front& f, Node& n, const std::string& p, QWidget* w) {
   if (p == "Visible" && n.kind != "Form") w->setVisible(n.Bool("Visible"));
   if (p == "Enabled") w->setEnabled(n.Bool("Enabled"));
   if (p == "Hint") w->setToolTip(Q(n.Prop("Hint")));
-  if (p == "Font") w->setFont(FontOf(n.Prop("Font")));
+  // A font the parent has already comes to the widget from its parent.
+  if (p == "Font" && !(parent && parent->widget && parent->Prop("Font") == n.Prop("Font") &&
+                       !w->testAttribute(Qt::WA_SetFont)))
+    w->setFont(FontOf(n.Prop("Font")));
   if (p == "Color" || p == "Font") {
-    QPalette pal = w->palette();
-    QColor back = f.Colour(n.Prop("Color"), pal.color(QPalette::Window));
     bool field = n.kind == "Edit" || n.kind == "ComboBox" || n.kind == "ListBox" || n.kind == "DBGrid" ||
                  n.kind == "DateTimePicker" || n.kind == "DBLookupComboBox";
+    // A container or label of its parent's colours shows through to the parent.
+    if (!field && parent && parent->widget && parent->kind != "Form" && parent->Prop("Color") == n.Prop("Color") &&
+        parent->Prop("Font") == n.Prop("Font") && !w->testAttribute(Qt::WA_SetPalette)) {
+      w->setAutoFillBackground(false);
+      return;
+    }
+    QPalette pal = w->palette();
+    QColor back = f.Colour(n.Prop("Color"), pal.color(QPalette::Window));
     pal.setColor(field ? QPalette::Base : QPalette::Window, back);
     QStringList parts = Q(n.Prop("Font")).split(',');
     if (parts.size() >= 3) {
