@@ -488,13 +488,13 @@ struct ViewRecord {
   struct Event {
     int kind;
     yzview_id id, parent;
-    std::string name, value;
+    std::string cls, name, value;
   };
   std::vector<std::vector<Event>> batches;
   static void Listen(const yzview_event* e, int n, void* self) {
     auto& batches = static_cast<ViewRecord*>(self)->batches;
     batches.emplace_back();
-    for (int i = 0; i < n; ++i) batches.back().push_back({e[i].kind, e[i].id, e[i].parent, e[i].name, e[i].value});
+    for (int i = 0; i < n; ++i) batches.back().push_back({e[i].kind, e[i].id, e[i].parent, e[i].class_name, e[i].name, e[i].value});
   }
 };
 
@@ -558,6 +558,27 @@ TEST_F(ConfigWindow, ViewTellsEachChangeOnceWithItsValueAtTheEndOfTheEvent) {
     }
   }
   EXPECT_TRUE(gone.count(ids["frmConfigEdit"]) && gone.count(button));
+  M().viewListen(nullptr, nullptr);
+}
+
+// The loading splash is made and freed inside MaininputCreateForm: a front end never hears of it.
+TEST_F(Boundary, ViewNeverTellsOfAWindowMadeAndGoneInsideOneEvent) {
+  Ini("[user]\r\nnoconfirm_show=1\r\n");
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
+  ViewRecord rec;
+  ASSERT_EQ(M().viewListen(&ViewRecord::Listen, &rec), 0);
+  const char* info = nullptr;
+  ASSERT_NE(M().mainCreate(M().hostWindow(), &info), 0);
+  M().viewFlush();
+  bool entry = false, splash = false;
+  for (auto& b : rec.batches)
+    for (auto& e : b) {
+      entry = entry || (e.kind == YZVIEW_CREATED && e.name == "frmMainInput");
+      splash = splash || e.cls == "TfrmLogo";
+    }
+  EXPECT_TRUE(entry);
+  EXPECT_FALSE(splash);
+  EXPECT_STREQ(M().close(), "0");
   M().viewListen(nullptr, nullptr);
 }
 
