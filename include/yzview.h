@@ -120,7 +120,9 @@ YZVIEW_API int yzview_set(yzview_id component, const char* property, const char*
 YZVIEW_API int yzview_close(yzview_id window);
 
 /* --- reading ------------------------------------------------------------------------------- */
-/* A property as text (NULL on failure). Meant for checks; the events carry every change. */
+/* A property as text (NULL on failure). Meant for checks; the events carry every change. Two
+ * more are read here only: a grid's "Rows" painted now, and a lookup combo box's "ListItems"
+ * (its list's texts, one a line), which a front end reads when the person opens the list. */
 YZVIEW_API const char* yzview_get(yzview_id component, const char* property);
 /* A colour text of the module ("clBtnFace", "$00BBGGRR") as 0xRRGGBB; -1 for none, the
  * default colour, or a text that is no colour. */

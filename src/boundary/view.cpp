@@ -515,8 +515,18 @@ YZVIEW_API const char* yzview_get(yzview_id component, const char* property) {
     g_error.clear();
     ui::Component* c = TheView().Find(component);
     if (!c) throw Error("No component " + std::to_string(component));
-    g_out = std::string(property ? property : "") == "Rows" ? GridRows(Get<ui::DBGrid>(component, "a data grid"))
-                                                           : c->GetProperty(property ? property : "");
+    std::string name = property ? property : "";
+    if (name == "Rows") {
+      g_out = GridRows(Get<ui::DBGrid>(component, "a data grid"));
+    } else if (name == "ListItems") {
+      // A lookup combo's rows, read when the person opens its list.
+      std::vector<std::string> texts;
+      for (auto& [key, text] : Get<ui::DBLookupComboBox>(component, "a lookup combo box").ListItems())
+        texts.push_back(text);
+      g_out = text::Join(texts, "\n");
+    } else {
+      g_out = c->GetProperty(name);
+    }
     return g_out.c_str();
   } catch (const std::exception& e) {
     g_error = e.what();

@@ -36,7 +36,8 @@ struct Api {
 
   decltype(&::YzinputInitVariant) YzinputInitVariant = nullptr;
   decltype(&::MaininputCreateForm) MaininputCreateForm = nullptr;
-  decltype(&::ConfigEditOpenWindow) ConfigEditOpenWindow = nullptr;
+  decltype(&::ConfigEditCreateForm) ConfigEditCreateForm = nullptr;
+  decltype(&::yzauto_open_demo) open_demo = nullptr;
   decltype(&::btnClose) btnClose = nullptr;
   decltype(&::yzauto_host_window) host_window = nullptr;
   decltype(&::yzauto_field) field = nullptr;

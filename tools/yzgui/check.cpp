@@ -5,6 +5,7 @@
 #include "check.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +104,8 @@ std::vector<std::string> MirrorDifferences(Front& f, const std::string& windowNa
       differ("caption", b->text(), Get(f, n.id, "Caption"));
     else if (auto* l = qobject_cast<QLabel*>(w))
       differ("caption", l->text(), n.kind == "Panel" ? Get(f, n.id, "Caption") : Plain(Get(f, n.id, "Caption")).toStdString());
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && n.kind == "DBLookupComboBox")
+      differ("text", c->currentText(), Get(f, n.id, "Text"));
     else if (auto* c = qobject_cast<QComboBox*>(w); c && n.kind == "ComboBox") {
       differ("items", c->count() ? QStringList([&] {
                                      QStringList l;
@@ -148,12 +151,13 @@ struct Checker {
     Node* n = f.FindByName(window, control);
     return n ? n->widget.data() : nullptr;
   }
-  void Mirror(const std::string& when) {
+  void Mirror(const std::string& when) { Mirror("frmMainInput", when); }
+  void Mirror(const std::string& window, const std::string& when) {
     QTest::qWait(50);
-    auto diffs = MirrorDifferences(f, "frmMainInput");
+    auto diffs = MirrorDifferences(f, window);
     std::string first;
     for (size_t i = 0; i < diffs.size() && i < 8; ++i) first += "\n  " + diffs[i];
-    Check(diffs.empty(), "every control's widget mirrors the module " + when, first);
+    Check(diffs.empty(), "every control's widget of " + window + " mirrors the module " + when, first);
   }
   // The last box the module recorded: caption, text, icon, buttons, answer.
   std::string LastBox() {
@@ -296,6 +300,37 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   f.api.flush();
   c.Check(f.FindByName("frmMainInput", "") == nullptr || !f.FindByName("frmMainInput", "")->shown,
           "after Yes the window closed and its widgets went");
+
+  // The parameter window embedded: its controls mirror the module; the pharmacy list (a lookup
+  // combo box) offers the module's rows when opened, and the row taken in Qt's list is the
+  // module's choice.
+  f.api.ConfigEditCreateForm(f.api.host_window(), &info);
+  f.api.flush();
+  QTest::qWait(100);
+  Node* config = f.FindByName("frmConfigEdit", "");
+  c.Check(config && config->shown && f.Host()->isVisible(), "the parameter window is open in the host window");
+  c.Mirror("frmConfigEdit", "after opening");
+  auto* pharmacy = qobject_cast<QComboBox*>(c.Widget("frmConfigEdit", "DBLookupComboBox1"));
+  std::string chosen;
+  QTimer::singleShot(200, &f, [&] {
+    if (!pharmacy || pharmacy->count() < 2) return;
+    int next = (pharmacy->currentIndex() + 1) % pharmacy->count();
+    chosen = pharmacy->itemText(next).toStdString();
+    QAbstractItemView* list = pharmacy->view();
+    list->setCurrentIndex(list->model()->index(next, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  if (pharmacy) QTest::mouseClick(pharmacy, Qt::LeftButton);
+  QTest::qWait(400);
+  c.Check(!chosen.empty() && c.Prop("frmConfigEdit", "DBLookupComboBox1", "Text") == chosen,
+          "a pharmacy taken from the lookup combo's Qt list is the module's choice",
+          chosen + " / " + c.Prop("frmConfigEdit", "DBLookupComboBox1", "Text"));
+  c.Mirror("frmConfigEdit", "after the choice");
+  f.Host()->grab().save(QString::fromStdString(dir + "/yzgui-config.png"));
+  f.Host()->close();
+  QTest::qWait(50);
+  c.Check(!f.FindByName("frmConfigEdit", "") || !f.FindByName("frmConfigEdit", "")->shown,
+          "closing the host closes the parameter window");
   c.Check(f.UnexpectedBoxes() == 0, "no box or error came that the check did not ask for");
   std::printf("%d passed, %d failed\n", c.passed, c.failed);
   return c.failed == 0 ? 0 : 1;

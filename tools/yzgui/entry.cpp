@@ -44,7 +44,8 @@ bool Api::Load(void* h, std::string& error) {
   resolve(last_error, "yzview_last_error");
   resolve(YzinputInitVariant, "YzinputInitVariant");
   resolve(MaininputCreateForm, "MaininputCreateForm");
-  resolve(ConfigEditOpenWindow, "ConfigEditOpenWindow");
+  resolve(ConfigEditCreateForm, "ConfigEditCreateForm");
+  resolve(open_demo, "yzauto_open_demo");
   resolve(btnClose, "btnClose");
   resolve(host_window, "yzauto_host_window");
   resolve(field, "yzauto_field");
@@ -57,12 +58,19 @@ bool Api::Load(void* h, std::string& error) {
 }  // namespace yzgui
 
 // Runs the front end on the module `module` (a dlopen handle): the session of the patient,
-// admission and user (GBK texts, as the exports take them), then the entry window. With
-// `check_dir` the self-check runs instead of a person and its picture goes there. Answers the
-// process exit code: 0 done, 1 a check failed, 2 no display, 3 the module lacks an entry point.
+// admission and user (GBK texts, as the exports take them), then `window` embedded in the host
+// window: "main" the entry window, "config" the parameter window, "lookup" the lookup edit's
+// demo window. With `check_dir` the self-check runs instead of a person and its pictures go
+// there. Answers the process exit code: 0 done, 1 a check failed, 2 no display or no such
+// window, 3 the module lacks an entry point.
 extern "C" __attribute__((visibility("default"))) int yzgui_run(void* module, const char* patient,
                                                                  const char* admission, const char* user,
-                                                                 const char* check_dir) {
+                                                                 const char* window, const char* check_dir) {
+  std::string which = window && *window ? window : "main";
+  if (which != "main" && which != "config" && which != "lookup") {
+    std::fprintf(stderr, "yzhost --gui: there is no window '%s' to show (main, config or lookup)\n", which.c_str());
+    return 2;
+  }
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -92,8 +100,15 @@ extern "C" __attribute__((visibility("default"))) int yzgui_run(void* module, co
     return 1;
   }
   const char* info = nullptr;
-  api.MaininputCreateForm(api.host_window(), &info);
+  if (which == "main") api.MaininputCreateForm(api.host_window(), &info);
+  else if (which == "config") api.ConfigEditCreateForm(api.host_window(), &info);
+  else if (api.open_demo("lookup") != 0) std::fprintf(stderr, "yzhost --gui: %s\n", api.last_error());
   api.flush();
-  front.Host()->show();
+  bool shown = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown = shown || w->isVisible();
+  if (!shown) {
+    std::fprintf(stderr, "yzhost --gui: the %s window did not open\n", which.c_str());
+    return 1;
+  }
   return app.exec();
 }

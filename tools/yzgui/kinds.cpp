@@ -131,8 +131,27 @@ QWidget* MakeRadioGroup(Front&, Node&, QWidget* parent) {
   return new QGroupBox(parent);
 }
 
+// A lookup combo box reads its list's rows from the module when the person opens it.
+class LookupCombo : public QComboBox {
+ public:
+  LookupCombo(Front& f, yzview_id id, QWidget* parent) : QComboBox(parent), f_(f), id_(id) {}
+  void showPopup() override {
+    const char* items = f_.api.get(id_, "ListItems");
+    QSignalBlocker block(this);
+    QString shown = currentText();
+    clear();
+    addItems(QString::fromUtf8(items ? items : "").split('\n', Qt::SkipEmptyParts));
+    setCurrentIndex(findText(shown));
+    QComboBox::showPopup();
+  }
+
+ private:
+  Front& f_;
+  yzview_id id_;
+};
+
 QWidget* MakeCombo(Front& f, Node& n, QWidget* parent) {
-  auto* w = new QComboBox(parent);
+  auto* w = n.kind == "DBLookupComboBox" ? new LookupCombo(f, n.id, parent) : new QComboBox(parent);
   yzview_id id = n.id;
   QObject::connect(w, &QComboBox::activated, &f, [&f, id](int index) {
     f.Input("select", [&] { return f.api.select(id, index); });
@@ -349,13 +368,14 @@ void ApplyCombo(Front&, Node& n, const std::string& p, QWidget* w) {
     c->clear();
     c->addItems(Q(n.Prop("Items")).split('\n', Qt::SkipEmptyParts));
   }
-  if (p == "Items" || p == "ItemIndex" || p == "Text" || p == "Style") {
+  if (n.kind == "ComboBox" && (p == "Items" || p == "ItemIndex" || p == "Text" || p == "Style")) {
     c->setCurrentIndex(n.Int("ItemIndex", -1));
     if (c->isEditable()) c->setEditText(Q(n.Prop("Text")));
   }
-  if (p == "KeyValue") {  // a lookup combo shows the key it holds
+  if (n.kind == "DBLookupComboBox" && p == "Text") {  // a lookup combo shows its key's text
     c->clear();
-    c->addItem(Q(n.Prop("KeyValue")));
+    c->addItem(Q(n.Prop("Text")));
+    c->setCurrentIndex(0);
   }
 }
 

@@ -58,6 +58,7 @@ const char* kUsage =
     "  --json           --dump as JSON\n"
     "  --gui            show the entry window on screen (Qt 6) for the --init session (default:\n"
     "                   the demo patient and doctor), worked with keyboard and mouse\n"
+    "  --gui-window W   the window --gui shows: main (default), config or lookup\n"
     "  --gui-check DIR  the on-screen front end's self-check (what the test suite runs under\n"
     "                   Xvfb); its picture is written into DIR\n"
     "  --version, --help\n"
@@ -114,7 +115,7 @@ struct Options {
   std::string lib, workdir;
   std::vector<std::pair<std::string, std::string>> server;  // [server] keys of a fresh omra.ini
   bool quiet = false, check = false, json = false, keep = false, gui = false;
-  std::string dump, guiCheck;
+  std::string dump, guiCheck, guiWindow = "main";
   std::vector<std::string> init;
   std::vector<std::string> scripts;
 };
@@ -152,6 +153,11 @@ int Main(int argc, char** argv) {
       o.json = true;
     } else if (a == "--gui") {
       o.gui = true;
+    } else if (a == "--gui-window") {
+      const char* v = value();
+      if (!v || !*v) return UsageError(a + " needs main, config or lookup");
+      o.gui = true;
+      o.guiWindow = v;
     } else if (a == "--gui-check") {
       const char* v = value();
       if (!v || !*v) return UsageError(a + " needs a folder");
@@ -259,7 +265,7 @@ int Main(int argc, char** argv) {
     std::vector<std::string> who = o.init.empty()
                                        ? std::vector<std::string>{kDemoPatient, kDemoAdmission, kDemoUser}
                                        : o.init;
-    return RunGui(m, DefaultGuiPath(ExeDir()), who, o.guiCheck);
+    return RunGui(m, DefaultGuiPath(ExeDir()), who, o.guiWindow, o.guiCheck);
   }
   Runner runner(m, out, stderr);
 

@@ -122,7 +122,8 @@ std::string DefaultGuiPath(const std::string& exeDir) {
   return LibraryPath("YZGUI_LIB", exeDir, "../yzgui/libyzgui.so", "libyzgui.so");
 }
 
-int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& checkDir) {
+int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& window,
+           const std::string& checkDir) {
   void* h = dlopen(guiPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     std::fprintf(stderr,
@@ -131,7 +132,7 @@ int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::s
                  dlerror());
     return 3;
   }
-  using Run = int (*)(void*, const char*, const char*, const char*, const char*);
+  using Run = int (*)(void*, const char*, const char*, const char*, const char*, const char*);
   auto run = reinterpret_cast<Run>(dlsym(h, "yzgui_run"));
   if (!run) {
     std::fprintf(stderr, "yzhost: %s is no front end (it lacks yzgui_run)\n", guiPath.c_str());
@@ -140,7 +141,7 @@ int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::s
   // The exports take GBK texts.
   std::string patient = yz::text::ToGbk(who.at(0)), admission = yz::text::ToGbk(who.at(1)),
               user = yz::text::ToGbk(who.at(2));
-  return run(m.handle, patient.c_str(), admission.c_str(), user.c_str(), checkDir.c_str());
+  return run(m.handle, patient.c_str(), admission.c_str(), user.c_str(), window.c_str(), checkDir.c_str());
 }
 
 }  // namespace yzhost

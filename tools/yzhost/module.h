@@ -82,8 +82,9 @@ std::string DefaultLibraryPath(const std::string& exeDir);
 // of this build tree, then one next to the program, then the loader's search.
 std::string DefaultGuiPath(const std::string& exeDir);
 // Loads the front end and shows the module `m` on screen (tools/yzgui): the session of
-// `who` (patient, admission, user), the entry window, until the person closes it; with
-// `checkDir` its self-check runs instead. Answers the exit code.
-int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& checkDir);
+// `who` (patient, admission, user), then `window` (main, config or lookup), until the person
+// closes it; with `checkDir` its self-check runs instead. Answers the exit code.
+int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& window,
+           const std::string& checkDir);
 
 }  // namespace yzhost
