@@ -12,6 +12,7 @@ packages=(
   postgresql sqlite3
   libcairo2-dev libpango1.0-dev fonts-noto-cjk
   libcups2-dev libxlsxwriter-dev
+  qt6-base-dev xvfb xauth
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-dev)

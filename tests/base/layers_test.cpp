@@ -50,6 +50,8 @@ const std::vector<Layer>& Layers() {
       {"stubs", "stubs", {"include", "base"}},
       // The host sees the module through its public headers only (and the text helpers of base).
       {"tools/yzhost", "yzhost", {"include", "base"}},
+      // The on-screen front end sees the module through the public headers only.
+      {"tools/yzgui", "yzgui", {"include"}},
       // The network service hosts the reference servers behind the remote layer's protocol.
       {"tools/yzserver", "yzserver", {"base", "data", "remote", "servers"}},
   };

@@ -6,10 +6,13 @@
 #include <unistd.h>
 #include <yzauto.h>
 #include <yzinput.h>
+#include <yzview.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +59,11 @@ struct Module {
   decltype(&yzauto_set_text) setText;
   decltype(&yzauto_field) field;
   decltype(&yzauto_windows) windows;
+  decltype(&yzview_listen) viewListen;
+  decltype(&yzview_flush) viewFlush;
+  decltype(&yzview_find) viewFind;
+  decltype(&yzview_set) viewSet;
+  decltype(&yzview_close) viewClose;
 
   void Load() {
     handle = dlopen(YZINPUT_LIB, RTLD_NOW | RTLD_LOCAL);
@@ -85,6 +93,11 @@ struct Module {
     setText = Get<decltype(setText)>("yzauto_set_text");
     field = Get<decltype(field)>("yzauto_field");
     windows = Get<decltype(windows)>("yzauto_windows");
+    viewListen = Get<decltype(viewListen)>("yzview_listen");
+    viewFlush = Get<decltype(viewFlush)>("yzview_flush");
+    viewFind = Get<decltype(viewFind)>("yzview_find");
+    viewSet = Get<decltype(viewSet)>("yzview_set");
+    viewClose = Get<decltype(viewClose)>("yzview_close");
   }
 };
 
@@ -470,4 +483,104 @@ TEST_F(ConfigWindow, EmbeddedIntoAHostWindow) {
   EXPECT_EQ(std::string(M().windows()).find("frmConfigEdit"), std::string::npos);
 }
 
+// What a front end hears through the view interface, batch by batch.
+struct ViewRecord {
+  struct Event {
+    int kind;
+    yzview_id id, parent;
+    std::string cls, name, value;
+  };
+  std::vector<std::vector<Event>> batches;
+  static void Listen(const yzview_event* e, int n, void* self) {
+    auto& batches = static_cast<ViewRecord*>(self)->batches;
+    batches.emplace_back();
+    for (int i = 0; i < n; ++i) batches.back().push_back({e[i].kind, e[i].id, e[i].parent, e[i].class_name, e[i].name, e[i].value});
+  }
+};
+
+TEST_F(ConfigWindow, ViewTellsEachChangeOnceWithItsValueAtTheEndOfTheEvent) {
+  Ini("");
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
+  ViewRecord rec;
+  ASSERT_EQ(M().viewListen(&ViewRecord::Listen, &rec), 0);
+  const char* info = nullptr;
+  M().configCreate(M().hostWindow(), &info);
+  M().viewFlush();
+  ASSERT_EQ(rec.batches.size(), 1u);
+  // The window's batch: each component before its properties and after its parent, each
+  // property once, with the value the module holds now.
+  std::set<yzview_id> made;
+  std::set<std::pair<yzview_id, std::string>> told;
+  std::map<std::string, yzview_id> ids;
+  for (auto& e : rec.batches[0]) {
+    if (e.kind == YZVIEW_CREATED) {
+      EXPECT_TRUE(e.parent == 0 || made.count(e.parent)) << e.name;
+      made.insert(e.id);
+      ids[e.name] = e.id;
+    }
+    if (e.kind != YZVIEW_CHANGED) continue;
+    EXPECT_TRUE(made.count(e.id)) << e.name;
+    EXPECT_TRUE(told.insert({e.id, e.name}).second) << "told twice: " << e.name;
+  }
+  ASSERT_TRUE(ids.count("frmConfigEdit") && ids.count("btnPost1"));
+  std::string caption;
+  for (auto& e : rec.batches[0])
+    if (e.kind == YZVIEW_CHANGED && e.id == ids["btnPost1"] && e.name == "Caption") caption = e.value;
+  EXPECT_EQ(caption, Get("btnPost1", "Caption"));
+  EXPECT_EQ(M().viewFind("frmConfigEdit", "btnPost1"), ids["btnPost1"]);
+
+  // A change: only that control's changed properties, once each; an unchanged value tells nothing.
+  rec.batches.clear();
+  yzview_id button = ids["btnPost1"];
+  ASSERT_EQ(M().viewSet(button, "Width", "120"), 0);
+  ASSERT_EQ(rec.batches.size(), 1u);
+  std::set<std::string> names;
+  for (auto& e : rec.batches[0]) {
+    EXPECT_EQ(e.id, button);
+    names.insert(e.name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Width", "Height"}));  // the toolkit tells the size as one
+  rec.batches.clear();
+  ASSERT_EQ(M().viewSet(button, "Width", "120"), 0);
+  EXPECT_TRUE(rec.batches.empty());
+
+  // Closing frees the embedded window in the same event: it and its components go, each told
+  // once, and nothing else of them comes.
+  rec.batches.clear();
+  ASSERT_EQ(M().viewClose(ids["frmConfigEdit"]), 0);
+  ASSERT_EQ(rec.batches.size(), 1u);
+  std::set<yzview_id> gone;
+  for (auto& e : rec.batches[0]) {
+    if (e.kind == YZVIEW_DESTROYED) {
+      EXPECT_TRUE(gone.insert(e.id).second);
+    } else {
+      EXPECT_FALSE(made.count(e.id)) << "told of a gone component: " << e.name;
+    }
+  }
+  EXPECT_TRUE(gone.count(ids["frmConfigEdit"]) && gone.count(button));
+  M().viewListen(nullptr, nullptr);
+}
+
+// The loading splash is made and freed inside MaininputCreateForm: a front end never hears of it.
+TEST_F(Boundary, ViewNeverTellsOfAWindowMadeAndGoneInsideOneEvent) {
+  Ini("[user]\r\nnoconfirm_show=1\r\n");
+  ASSERT_TRUE(Init("000100100", "1", "00001"));
+  ViewRecord rec;
+  ASSERT_EQ(M().viewListen(&ViewRecord::Listen, &rec), 0);
+  const char* info = nullptr;
+  ASSERT_NE(M().mainCreate(M().hostWindow(), &info), 0);
+  M().viewFlush();
+  bool entry = false, splash = false;
+  for (auto& b : rec.batches)
+    for (auto& e : b) {
+      entry = entry || (e.kind == YZVIEW_CREATED && e.name == "frmMainInput");
+      splash = splash || e.cls == "TfrmLogo";
+    }
+  EXPECT_TRUE(entry);
+  EXPECT_FALSE(splash);
+  EXPECT_STREQ(M().close(), "0");
+  M().viewListen(nullptr, nullptr);
+}
+
 }  // namespace
+

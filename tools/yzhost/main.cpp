@@ -56,6 +56,11 @@ const char* kUsage =
     "  --dump WHAT      print WHAT after the session set-up: main, group or config (the window,\n"
     "                   created embedded), config.DATASET, calls, boxes or windows\n"
     "  --json           --dump as JSON\n"
+    "  --gui            show the entry window on screen (Qt 6) for the --init session (default:\n"
+    "                   the demo patient and doctor), worked with keyboard and mouse\n"
+    "  --gui-window W   the window --gui shows: main (default), config or lookup\n"
+    "  --gui-check DIR  the on-screen front end's self-check (what the test suite runs under\n"
+    "                   Xvfb); its picture is written into DIR\n"
     "  --version, --help\n"
     "\n"
     "script words (docs/scripting.md has the whole language):\n";
@@ -109,8 +114,8 @@ int UsageError(const std::string& message) {
 struct Options {
   std::string lib, workdir;
   std::vector<std::pair<std::string, std::string>> server;  // [server] keys of a fresh omra.ini
-  bool quiet = false, check = false, json = false, keep = false;
-  std::string dump;
+  bool quiet = false, check = false, json = false, keep = false, gui = false;
+  std::string dump, guiCheck, guiWindow = "main";
   std::vector<std::string> init;
   std::vector<std::string> scripts;
 };
@@ -146,6 +151,18 @@ int Main(int argc, char** argv) {
       o.check = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--gui") {
+      o.gui = true;
+    } else if (a == "--gui-window") {
+      const char* v = value();
+      if (!v || !*v) return UsageError(a + " needs main, config or lookup");
+      o.gui = true;
+      o.guiWindow = v;
+    } else if (a == "--gui-check") {
+      const char* v = value();
+      if (!v || !*v) return UsageError(a + " needs a folder");
+      o.gui = true;
+      o.guiCheck = fs::absolute(v).string();
     } else if (a == "--appserver" || a == "--site-key-file" || a == "--server-ca") {
       const char* v = value();
       if (!v || !*v) return UsageError(a + " needs a value");
@@ -167,12 +184,15 @@ int Main(int argc, char** argv) {
   }
   if (!o.dump.empty() && !o.scripts.empty()) return UsageError("--dump runs without scripts");
   if (o.json && o.dump.empty()) return UsageError("--json goes with --dump");
-  if (!o.init.empty() && o.dump.empty()) return UsageError("--init goes with --dump (scripts use the word init)");
+  if (!o.init.empty() && o.dump.empty() && !o.gui)
+    return UsageError("--init goes with --dump or --gui (scripts use the word init)");
+  if (o.gui && (!o.dump.empty() || !o.scripts.empty() || o.check))
+    return UsageError("--gui shows the entry window; it runs without --dump, --check or scripts");
   if (o.keep && !o.workdir.empty()) return UsageError("--keep keeps the temporary directory; --workdir is never removed");
 
   // Every script is read and parsed before anything runs.
   std::vector<Script> scripts;
-  if (o.dump.empty()) {
+  if (o.dump.empty() && !o.gui) {
     if (o.scripts.empty()) {
       scripts.emplace_back();
       std::string error;
@@ -241,6 +261,12 @@ int Main(int argc, char** argv) {
     return kLoadError;
   }
   std::FILE* out = o.quiet ? nullptr : stdout;
+  if (o.gui) {
+    std::vector<std::string> who = o.init.empty()
+                                       ? std::vector<std::string>{kDemoPatient, kDemoAdmission, kDemoUser}
+                                       : o.init;
+    return RunGui(m, DefaultGuiPath(ExeDir()), who, o.guiWindow, o.guiCheck);
+  }
   Runner runner(m, out, stderr);
 
   if (!o.dump.empty()) {

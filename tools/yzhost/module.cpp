@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "platform/base/text.h"
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace yzhost {
@@ -102,15 +105,47 @@ bool LoadModule(const std::string& path, Module& m, std::string& error) {
   return ok;
 }
 
-std::string DefaultLibraryPath(const std::string& exeDir) {
-  if (const char* env = std::getenv("YZINPUT_LIB"); env && *env) return env;
+namespace {
+// A library yzhost loads: the file $ENV names, else the one of this build tree (`built`,
+// relative to the program's folder), else one next to the program, else the loader's search.
+std::string LibraryPath(const char* env, const std::string& exeDir, const std::string& built, const std::string& file) {
+  if (const char* named = std::getenv(env); named && *named) return named;
   if (!exeDir.empty()) {
-    std::string built = exeDir + "/../../src/boundary/libyzinput.so";
-    if (IsFile(built)) return built;
-    std::string beside = exeDir + "/libyzinput.so";
-    if (IsFile(beside)) return beside;
+    for (const std::string& p : {exeDir + "/" + built, exeDir + "/" + file})
+      if (IsFile(p)) return p;
   }
-  return "libyzinput.so";
+  return file;
+}
+}  // namespace
+
+std::string DefaultLibraryPath(const std::string& exeDir) {
+  return LibraryPath("YZINPUT_LIB", exeDir, "../../src/boundary/libyzinput.so", "libyzinput.so");
+}
+
+std::string DefaultGuiPath(const std::string& exeDir) {
+  return LibraryPath("YZGUI_LIB", exeDir, "../yzgui/libyzgui.so", "libyzgui.so");
+}
+
+int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& window,
+           const std::string& checkDir) {
+  void* h = dlopen(guiPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    std::fprintf(stderr,
+                 "yzhost: the Qt front end could not be loaded (%s): it is built when Qt 6 is found "
+                 "(scripts/setup.sh installs qt6-base-dev)\n",
+                 dlerror());
+    return 3;
+  }
+  using Run = int (*)(void*, const char*, const char*, const char*, const char*, const char*);
+  auto run = reinterpret_cast<Run>(dlsym(h, "yzgui_run"));
+  if (!run) {
+    std::fprintf(stderr, "yzhost: %s is no front end (it lacks yzgui_run)\n", guiPath.c_str());
+    return 3;
+  }
+  // The exports take GBK texts.
+  std::string patient = yz::text::ToGbk(who.at(0)), admission = yz::text::ToGbk(who.at(1)),
+              user = yz::text::ToGbk(who.at(2));
+  return run(m.handle, patient.c_str(), admission.c_str(), user.c_str(), window.c_str(), checkDir.c_str());
 }
 
 }  // namespace yzhost

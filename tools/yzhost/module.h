@@ -2,6 +2,7 @@
 // of yzinput.h and yzauto.h resolved by name. Only the two public headers are used.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "yzauto.h"
 #include "yzinput.h"
@@ -80,5 +81,14 @@ bool LoadModule(const std::string& path, Module& m, std::string& error);
 // The library to load when none is named: $YZINPUT_LIB, then the module built beside this
 // program's build tree, then libyzinput.so next to the program, then the loader's search.
 std::string DefaultLibraryPath(const std::string& exeDir);
+
+// The Qt front end of --gui (libyzgui.so, built when Qt 6 was found): $YZGUI_LIB, then the one
+// of this build tree, then one next to the program, then the loader's search.
+std::string DefaultGuiPath(const std::string& exeDir);
+// Loads the front end and shows the module `m` on screen (tools/yzgui): the session of
+// `who` (patient, admission, user), then `window` (main, config or lookup), until the person
+// closes it; with `checkDir` its self-check runs instead. Answers the exit code.
+int RunGui(const Module& m, const std::string& guiPath, const std::vector<std::string>& who, const std::string& window,
+           const std::string& checkDir);
 
 }  // namespace yzhost

@@ -253,12 +253,21 @@ ShortCut TextToShortCut(std::string_view text) {
 
 // ---------------------------------------------------------------- Component
 
+namespace {
+ViewHook* g_viewHook = nullptr;
+}  // namespace
+
+void SetViewHook(ViewHook* hook) { g_viewHook = hook; }
+ViewHook* GetViewHook() { return g_viewHook; }
+
 Component::Component(Component* owner) : owner_(owner) {
   if (owner_) owner_->components_.push_back(this);
+  if (g_viewHook) g_viewHook->Created(*this);
 }
 
 Component::~Component() {
   destroying_ = true;
+  if (g_viewHook) g_viewHook->Destroyed(*this);
   auto gone = std::move(gone_);
   for (auto& work : gone) work();
   while (!components_.empty()) {
@@ -288,6 +297,7 @@ void Component::Free() {
 }
 
 void Component::Changed(std::string_view property) {
+  if (g_viewHook && !Destroying()) g_viewHook->Changed(*this, property);
   if (peer_ && !Destroying()) peer_->PropertyChanged(*this, property, HasProperty(property) ? GetProperty(property) : std::string());
 }
 

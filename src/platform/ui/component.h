@@ -103,6 +103,19 @@ class Peer {
   virtual void PropertyChanged(Component& component, std::string_view name, const std::string& value) = 0;
 };
 
+// The process-wide view of every component, for an on-screen front end that mirrors the
+// windows: told of each component made (from its constructor: only its address is valid
+// then), of each going (from its destructor) and of every property change. One at a time.
+class ViewHook {
+ public:
+  virtual ~ViewHook() = default;
+  virtual void Created(Component& component) = 0;
+  virtual void Destroyed(Component& component) = 0;
+  virtual void Changed(Component& component, std::string_view property) = 0;
+};
+void SetViewHook(ViewHook* hook);
+ViewHook* GetViewHook();
+
 template <class T>
 class Weak;
 

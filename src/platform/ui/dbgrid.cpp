@@ -11,21 +11,26 @@ namespace yz::ui {
 
 using data::DataSetState;
 
+// Every change of the rows shown tells the grid's view ("Rows": what a paint would draw).
 struct DBGrid::Link : data::DataLink {
   DBGrid* grid;
   explicit Link(DBGrid* g) : grid(g) {}
   void ActiveChanged() override {
     grid->DropEditor();
     grid->Follow();
+    grid->Changed("Rows");
   }
   void DataSetChanged() override {
     grid->DropEditor();
     grid->Follow();
+    grid->Changed("Rows");
   }
   void DataSetScrolled(int) override {
     grid->DropEditor();
     grid->Follow();
+    grid->Changed("Rows");
   }
+  void RecordChanged(data::Field*) override { grid->Changed("Rows"); }
   void UpdateData() override { grid->CommitEditor(); }  // the row is about to be posted
 };
 

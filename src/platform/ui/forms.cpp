@@ -425,6 +425,7 @@ Application& Application::Instance() {
 
 void Application::Reset() {
   ModalDriver = nullptr;
+  BoxDriver = nullptr;
   answers_.clear();
   boxes_.clear();
   posted_.clear();
@@ -468,6 +469,14 @@ static unsigned ButtonOf(ModalResult r) {
 
 ModalResult Application::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, unsigned buttons) {
   BoxRecord r{caption, text, icon, buttons, mrNone, false};
+  if (answers_.empty() && BoxDriver) {
+    ModalResult answer = BoxDriver(r);
+    if (answer != mrNone && (ButtonOf(answer) & buttons)) {
+      r.answer = answer;
+      boxes_.push_back(r);
+      return answer;
+    }
+  }
   if (answers_.empty()) {
     boxes_.push_back(r);
     throw Error("Unexpected message box: " + text);
@@ -547,6 +556,11 @@ Timer* Application::NextTimer(int64_t until) const {
   for (Timer* t : timers_)
     if (t->Active() && t->Due() <= until && (!next || t->Due() < next->Due())) next = t;
   return next;
+}
+
+std::int64_t Application::NextTimerDue() const {
+  Timer* next = NextTimer(INT64_MAX);
+  return next ? next->Due() : -1;
 }
 
 void Application::RunDueTimers() {

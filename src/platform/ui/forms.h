@@ -172,6 +172,10 @@ class Application {
   // How many ShowModal calls are running (posted work that frees forms must wait for 0).
   int ModalDepth() const { return modalDepth_; }
 
+  // Answers a box when the queue holds no answer (an on-screen front end asks the person);
+  // mrNone, or an answer that is no button of the box, leaves it unexpected.
+  std::function<ModalResult(const BoxRecord&)> BoxDriver;
+
   // Message boxes, answered from the queue. `expectText`, when given, must be the box text.
   void QueueAnswer(ModalResult answer, std::string expectText = {});
   int PendingAnswers() const { return static_cast<int>(answers_.size()); }
@@ -193,6 +197,8 @@ class Application {
   // its time, in order; RunDueTimers fires what is due at the clock's present time.
   void Advance(std::int64_t ms);
   void RunDueTimers();
+  // The process clock's milliseconds when the next active timer is due; -1 when none runs.
+  std::int64_t NextTimerDue() const;
   void AddTimer(Timer* t);
   void RemoveTimer(Timer* t);
 

@@ -65,11 +65,13 @@ void MenuItem::Insert(int index, MenuItem* item) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
+  item->Changed("Parent");
 }
 
 void MenuItem::Remove(MenuItem* item) {
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
   item->parent_ = nullptr;
+  if (!item->Destroying()) item->Changed("Parent");
 }
 
 void MenuItem::Clear() {
@@ -143,10 +145,17 @@ void PopupMenu::Popup(int x, int y) {
   point_ = Point{x, y};
   if (OnPopup) OnPopup(*this);
   open_ = true;
+  Changed("Open");
+}
+
+void PopupMenu::Dismiss() {
+  if (!open_) return;
+  open_ = false;
+  Changed("Open");
 }
 
 void PopupMenu::ChooseItem(MenuItem* item) {
-  open_ = false;
+  Dismiss();
   if (item && !item->IsSeparator() && item->Visible) item->Click();
 }
 
@@ -163,7 +172,7 @@ YZ_PROPS(Action, Component,
          YZ_FIELD_AS(Shortcut, ShortCutCodec))
 YZ_PROPS(ActionList, Component, YZ_FIELD(Images))
 YZ_PROPS(ImageList, Component, YZ_FIELD(Width), YZ_FIELD(Height), YZ_FIELD(Images))
-YZ_PROPS(PopupMenu, Component, YZ_FIELD(AutoPopup), YZ_FIELD(PopupComponent))
+YZ_PROPS(PopupMenu, Component, YZ_FIELD(AutoPopup), YZ_FIELD(PopupComponent), YZ_GETTER(Open, IsOpen))
 
 void Action::SetCaption(std::string v) {
   if (v == caption_) return;

@@ -93,7 +93,7 @@ class PopupMenu : public Menu {
   void Popup(int x, int y);
   bool IsOpen() const { return open_; }
   void ChooseItem(MenuItem* item);  // closes the menu and clicks the item
-  void Dismiss() { open_ = false; }
+  void Dismiss();
   Point PopupPoint() const { return point_; }
   void DescribeProps(PropList& out) const override;
   Property<Component*> PopupComponent{this, "PopupComponent", nullptr};
