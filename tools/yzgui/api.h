@@ -37,6 +37,7 @@ struct Api {
   decltype(&::YzinputInitVariant) YzinputInitVariant = nullptr;
   decltype(&::MaininputCreateForm) MaininputCreateForm = nullptr;
   decltype(&::ConfigEditCreateForm) ConfigEditCreateForm = nullptr;
+  decltype(&::GroupinputCreateForm) GroupinputCreateForm = nullptr;
   decltype(&::yzauto_open_demo) open_demo = nullptr;
   decltype(&::btnClose) btnClose = nullptr;
   decltype(&::yzauto_host_window) host_window = nullptr;

@@ -331,6 +331,40 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   QTest::qWait(50);
   c.Check(!f.FindByName("frmConfigEdit", "") || !f.FindByName("frmConfigEdit", "")->shown,
           "closing the host closes the parameter window");
+
+  // The template editor embedded: its controls mirror the module; a template clicked in the Qt
+  // list becomes the module's current template and its rows show in the Qt grid of the rows.
+  f.api.GroupinputCreateForm(f.api.host_window(), &info);
+  f.api.flush();
+  QTest::qWait(100);
+  Node* group = f.FindByName("frm_groupyz_input", "");
+  c.Check(group && group->shown && f.Host()->isVisible(), "the template editor is open in the host window");
+  c.Mirror("frm_groupyz_input", "after opening");
+  auto* templates = qobject_cast<QTableWidget*>(c.Widget("frm_groupyz_input", "DBGrid1"));
+  bool clicked = false;
+  if (templates) {
+    for (int r = 0; r < templates->rowCount() && !clicked; ++r)
+      if (templates->item(r, 0) && templates->item(r, 0)->text() == "P002") {
+        QRect cell = templates->visualItemRect(templates->item(r, 1));
+        QTest::mouseClick(templates->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        clicked = true;
+      }
+  }
+  QTest::qWait(50);
+  const char* code = f.api.field("frm_groupyz_input", "cds_pattern", "pattern_code");
+  c.Check(clicked && code && std::string(code) == "P002", "the template clicked in Qt is the module's template",
+          code ? code : "");
+  bool rowsShown = false;
+  if (auto* rows = qobject_cast<QTableWidget*>(c.Widget("frm_groupyz_input", "DBGrid2")))
+    for (int r = 0; r < rows->rowCount(); ++r)
+      if (rows->item(r, 0) && rows->item(r, 0)->text() == "心电图") rowsShown = true;
+  c.Check(rowsShown, "the template's rows show in the Qt grid of the rows");
+  c.Mirror("frm_groupyz_input", "after the choice");
+  f.Host()->grab().save(QString::fromStdString(dir + "/yzgui-group.png"));
+  f.Host()->close();
+  QTest::qWait(50);
+  c.Check(!f.FindByName("frm_groupyz_input", "") || !f.FindByName("frm_groupyz_input", "")->shown,
+          "closing the host closes the template editor");
   c.Check(f.UnexpectedBoxes() == 0, "no box or error came that the check did not ask for");
   std::printf("%d passed, %d failed\n", c.passed, c.failed);
   return c.failed == 0 ? 0 : 1;

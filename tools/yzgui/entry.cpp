@@ -45,6 +45,7 @@ bool Api::Load(void* h, std::string& error) {
   resolve(YzinputInitVariant, "YzinputInitVariant");
   resolve(MaininputCreateForm, "MaininputCreateForm");
   resolve(ConfigEditCreateForm, "ConfigEditCreateForm");
+  resolve(GroupinputCreateForm, "GroupinputCreateForm");
   resolve(open_demo, "yzauto_open_demo");
   resolve(btnClose, "btnClose");
   resolve(host_window, "yzauto_host_window");
@@ -59,7 +60,8 @@ bool Api::Load(void* h, std::string& error) {
 
 // Runs the front end on the module `module` (a dlopen handle): the session of the patient,
 // admission and user (GBK texts, as the exports take them), then `window` embedded in the host
-// window: "main" the entry window, "config" the parameter window, "lookup" the lookup edit's
+// window: "main" the entry window, "group" the template editor, "config" the parameter window,
+// "lookup" the lookup edit's
 // demo window. With `check_dir` the self-check runs instead of a person and its pictures go
 // there. Answers the process exit code: 0 done, 1 a check failed, 2 no display or no such
 // window, 3 the module lacks an entry point.
@@ -67,8 +69,9 @@ extern "C" __attribute__((visibility("default"))) int yzgui_run(void* module, co
                                                                  const char* admission, const char* user,
                                                                  const char* window, const char* check_dir) {
   std::string which = window && *window ? window : "main";
-  if (which != "main" && which != "config" && which != "lookup") {
-    std::fprintf(stderr, "yzhost --gui: there is no window '%s' to show (main, config or lookup)\n", which.c_str());
+  if (which != "main" && which != "group" && which != "config" && which != "lookup") {
+    std::fprintf(stderr, "yzhost --gui: there is no window '%s' to show (main, group, config or lookup)\n",
+                 which.c_str());
     return 2;
   }
   const char* display = std::getenv("DISPLAY");
@@ -101,6 +104,7 @@ extern "C" __attribute__((visibility("default"))) int yzgui_run(void* module, co
   }
   const char* info = nullptr;
   if (which == "main") api.MaininputCreateForm(api.host_window(), &info);
+  else if (which == "group") api.GroupinputCreateForm(api.host_window(), &info);
   else if (which == "config") api.ConfigEditCreateForm(api.host_window(), &info);
   else if (api.open_demo("lookup") != 0) std::fprintf(stderr, "yzhost --gui: %s\n", api.last_error());
   api.flush();

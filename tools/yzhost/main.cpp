@@ -58,7 +58,7 @@ const char* kUsage =
     "  --json           --dump as JSON\n"
     "  --gui            show the entry window on screen (Qt 6) for the --init session (default:\n"
     "                   the demo patient and doctor), worked with keyboard and mouse\n"
-    "  --gui-window W   the window --gui shows: main (default), config or lookup\n"
+    "  --gui-window W   the window --gui shows: main (default), group, config or lookup\n"
     "  --gui-check DIR  the on-screen front end's self-check (what the test suite runs under\n"
     "                   Xvfb); its picture is written into DIR\n"
     "  --version, --help\n"
@@ -155,7 +155,7 @@ int Main(int argc, char** argv) {
       o.gui = true;
     } else if (a == "--gui-window") {
       const char* v = value();
-      if (!v || !*v) return UsageError(a + " needs main, config or lookup");
+      if (!v || !*v) return UsageError(a + " needs main, group, config or lookup");
       o.gui = true;
       o.guiWindow = v;
     } else if (a == "--gui-check") {

@@ -246,6 +246,8 @@ DBLookupComboBox::DBLookupComboBox(Component* owner) : WinControl(owner) {
   focusOnClick_ = true;
   SetColor(clWindow);
   link_.OnDataChange = [this] { ShowField(); };
+  listWatch_.owner = this;
+  listWatch_.SetDataSource(&listSource_);
 }
 
 YZ_PROPS(DBLookupComboBox, WinControl,
@@ -298,6 +300,7 @@ Variant DBLookupComboBox::KeyValue() const {
 
 void DBLookupComboBox::ShowField() {
   Names n = Resolve();
+  if (listSource_.GetDataSet() != n.list) listSource_.SetDataSet(n.list);
   std::string t;
   Variant key = KeyValue();
   if (n.list && n.list->Active() && !key.IsNull() && !n.listKey.empty() && !n.listField.empty()) {

@@ -151,6 +151,16 @@ class DBLookupComboBox : public WinControl {
   Names Resolve() const;
   void ShowField();
   FieldLink link_;
+  // The list the text comes from, watched so that the text follows a list that changes (a
+  // dose-unit list rebuilt for another drug) and not only a key that changes.
+  struct ListWatch : data::DataLink {
+    DBLookupComboBox* owner = nullptr;
+    void ActiveChanged() override { owner->ShowField(); }
+    void DataSetChanged() override { owner->ShowField(); }
+    void RecordChanged(data::Field*) override { owner->ShowField(); }
+  };
+  data::DataSource listSource_;
+  ListWatch listWatch_;
   bool dropped_ = false;
 };
 
