@@ -75,9 +75,10 @@ typedef struct yzview_event {
 /* A data grid's "Rows" value, as JSON:
  *   {"top": first record shown (from 1), "row": the current row among those shown (from 0, -1
  *    none), "col": the current column, "columns": [{"title", "width", "visible", "check"}],
- *    "rows": [[{"text", "bg", "fg", "check", "image"}, ...], ...]}
+ *    "rows": [[{"text", "bg", "fg", "check", "image", "picture"}, ...], ...]}
  * with a cell for every column, colours as 0xRRGGBB whole numbers, "check" -1 for a cell
- * without a check box, else 0 or 1, "image" -1 for none. */
+ * without a check box, else 0 or 1, "image" -1 for none, "picture" the name (or file) of
+ * that image in the grid's image list, "" for none. */
 
 typedef void (*yzview_listener)(const yzview_event* events, int count, void* context);
 

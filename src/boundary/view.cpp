@@ -81,18 +81,20 @@ std::string GridRows(ui::DBGrid& g) {
       std::string text;
       ui::Color bg = g.Columns(c).Color, fg = g.GetFont().Color;
       int check = -1, image = -1;
+      std::string picture;
       for (auto& d : g.CellDraws(r, c)) {
         if (d.kind == "cell") text = d.text, check = d.checkState;
         if (d.kind == "text" || d.kind == "editor") text = d.kind == "editor" ? d.text : text + d.text;
         if (d.kind == "cell" || d.kind == "fill") bg = d.background;
         if (d.kind == "cell" || d.kind == "text") fg = d.font.Color;
-        if (d.kind == "image") image = d.imageIndex;
+        if (d.kind == "image") image = d.imageIndex, picture = d.text;
       }
       auto rgb = [](ui::Color x) {
         ui::Color v = ui::ColorToRGB(x);
         return static_cast<int>((v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF));
       };
-      row.push_back({{"text", text}, {"bg", rgb(bg)}, {"fg", rgb(fg)}, {"check", check}, {"image", image}});
+      row.push_back(
+          {{"text", text}, {"bg", rgb(bg)}, {"fg", rgb(fg)}, {"check", check}, {"image", image}, {"picture", picture}});
     }
     rows.push_back(std::move(row));
   }

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -450,6 +453,27 @@ void ApplyGroupBox(Front&, Node& n, const std::string& p, QWidget* w) {
 
 QWidget* MakeGroupBox(Front&, Node&, QWidget* parent) { return new QGroupBox(parent); }
 
+// A cell's picture by its name: the drug check's results as coloured marks (passed green, hint
+// blue, warning orange, contraindication red, not checked grey); any other name as a grey mark.
+QIcon PictureIcon(const QString& name) {
+  static QHash<QString, QIcon> made;
+  if (auto it = made.find(name); it != made.end()) return *it;
+  QColor colour = name == "通过" ? QColor(0x2e, 0x9d, 0x3a)
+                  : name == "提示" ? QColor(0x2f, 0x6f, 0xd6)
+                  : name == "警告" ? QColor(0xf0, 0x8c, 0x00)
+                  : name == "禁忌" ? QColor(0xd0, 0x21, 0x21)
+                                   : QColor(0x9a, 0x9a, 0x9a);
+  QPixmap pixmap(12, 12);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colour);
+  painter.setPen(colour.darker(130));
+  painter.drawEllipse(1, 1, 10, 10);
+  painter.end();
+  return made[name] = QIcon(pixmap);
+}
+
 void ApplyGrid(Front& f, Node& n, const std::string& p, QWidget* w) {
   auto* t = static_cast<QTableWidget*>(w);
   if (p == "Options") t->horizontalHeader()->setVisible(n.Int("Options") & 2);  // dgTitles
@@ -480,6 +504,9 @@ void ApplyGrid(Front& f, Node& n, const std::string& p, QWidget* w) {
       int check = cell["check"].toInt(-1);
       if (check >= 0) item->setData(Qt::CheckStateRole, check ? Qt::Checked : Qt::Unchecked);
       else item->setData(Qt::CheckStateRole, QVariant());
+      QString picture = cell["picture"].toString();
+      item->setIcon(picture.isEmpty() ? QIcon() : PictureIcon(picture));
+      item->setToolTip(picture);
     }
   }
   n.props["QtColumns"].clear();

@@ -53,6 +53,8 @@ void Canvas::Draw(int x, int y, const ImageList& images, int index) {
   DrawCall d{"image", grid_->drawRow_, grid_->drawCol_, Rect{x, y, x + images.Width, y + images.Height}, {},
              BrushColor, Font};
   d.imageIndex = index;
+  // The picture's name (or file) goes with its index, so that a front end can draw it.
+  if (index >= 0 && index < static_cast<int>(images.Images.size())) d.text = images.Images[static_cast<size_t>(index)];
   grid_->draws_.push_back(d);
 }
 
