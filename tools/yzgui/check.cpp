@@ -243,6 +243,24 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
       for (int col = 0; col < orders->columnCount(); ++col)
         if (orders->item(r, col) && orders->item(r, col)->text() == "阿莫西林胶囊") rowShown = true;
   c.Check(rowShown, "the new order row shows in the Qt grid of the edit list");
+  // A combo box's list opened from the keyboard: Alt+Down reaches the module, whose list opens
+  // as the Qt list; Escape in the Qt list closes the module's too.
+  if (auto* units = qobject_cast<QComboBox*>(c.Widget("frmMainInput", "cbxdoseage"))) {
+    if (Node* unitsNode = f.FindByName("frmMainInput", "cbxdoseage")) f.api.focus(unitsNode->id);
+    f.api.flush();
+    QTest::qWait(50);
+    QTest::keyClick(units, Qt::Key_Down, Qt::AltModifier);
+    QTest::qWait(100);
+    c.Check(c.Prop("frmMainInput", "cbxdoseage", "DroppedDown") == "True" && units->view()->isVisible(),
+            "Alt+Down opens the dose unit list in the module and in Qt",
+            c.Prop("frmMainInput", "cbxdoseage", "DroppedDown"));
+    QTest::keyClick(units->view(), Qt::Key_Escape);
+    QTest::qWait(100);
+    c.Check(c.Prop("frmMainInput", "cbxdoseage", "DroppedDown") == "False" && !units->view()->isVisible(),
+            "Escape in the Qt list closes it in the module too", c.Prop("frmMainInput", "cbxdoseage", "DroppedDown"));
+  } else {
+    c.Check(false, "the dose unit list is a Qt combo box");
+  }
   c.Mirror("after the order was written");
   // The order name's popup menu (its input methods) opens on the right button as a Qt menu
   // with the module's items; 代码 chosen in it switches the edit's input method.

@@ -134,27 +134,38 @@ QWidget* MakeRadioGroup(Front&, Node&, QWidget* parent) {
   return new QGroupBox(parent);
 }
 
-// A lookup combo box reads its list's rows from the module when the person opens it.
-class LookupCombo : public QComboBox {
+// A combo box whose list the module opened (Alt+Down) shows its Qt list, and a Qt list the
+// person closes closes the module's. A lookup combo box reads its list's rows from the module
+// when its list opens.
+class Combo : public QComboBox {
  public:
-  LookupCombo(Front& f, yzview_id id, QWidget* parent) : QComboBox(parent), f_(f), id_(id) {}
+  Combo(Front& f, yzview_id id, bool lookup, QWidget* parent) : QComboBox(parent), f_(f), id_(id), lookup_(lookup) {}
   void showPopup() override {
-    const char* items = f_.api.get(id_, "ListItems");
-    QSignalBlocker block(this);
-    QString shown = currentText();
-    clear();
-    addItems(QString::fromUtf8(items ? items : "").split('\n', Qt::SkipEmptyParts));
-    setCurrentIndex(findText(shown));
+    if (lookup_) {
+      const char* items = f_.api.get(id_, "ListItems");
+      QSignalBlocker block(this);
+      QString shown = currentText();
+      clear();
+      addItems(QString::fromUtf8(items ? items : "").split('\n', Qt::SkipEmptyParts));
+      setCurrentIndex(findText(shown));
+    }
     QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    const char* down = f_.api.get(id_, "DroppedDown");
+    if (down && std::strcmp(down, "True") == 0)
+      f_.Input("close up", [&] { return f_.api.set(id_, "DroppedDown", "False"); });
   }
 
  private:
   Front& f_;
   yzview_id id_;
+  bool lookup_;
 };
 
 QWidget* MakeCombo(Front& f, Node& n, QWidget* parent) {
-  auto* w = n.kind == "DBLookupComboBox" ? new LookupCombo(f, n.id, parent) : new QComboBox(parent);
+  auto* w = new Combo(f, n.id, n.kind == "DBLookupComboBox", parent);
   yzview_id id = n.id;
   QObject::connect(w, &QComboBox::activated, &f, [&f, id](int index) {
     f.Input("select", [&] { return f.api.select(id, index); });
@@ -374,6 +385,11 @@ void ApplyCombo(Front&, Node& n, const std::string& p, QWidget* w) {
   if (n.kind == "ComboBox" && (p == "Items" || p == "ItemIndex" || p == "Text" || p == "Style")) {
     c->setCurrentIndex(n.Int("ItemIndex", -1));
     if (c->isEditable()) c->setEditText(Q(n.Prop("Text")));
+  }
+  if (p == "DroppedDown") {
+    const bool down = n.Prop("DroppedDown") == "True";
+    if (down && !c->view()->isVisible()) c->showPopup();
+    else if (!down && c->view()->isVisible()) c->hidePopup();
   }
   if (n.kind == "DBLookupComboBox" && p == "Text") {  // a lookup combo shows its key's text
     c->clear();
