@@ -250,6 +250,14 @@ void Database::OpenPostgres(const std::string& conninfo, bool withDemo) {
   pg_->ExecScript(PostgresWardScript());
 }
 
+const TranslatedSql& Database::Translate(const std::string& text) {
+  if (!pg_) return TranslateSqlOnce(text);
+  DateTimeColumns columns = [this](const std::string& table, const std::string& column) {
+    return IsDateTimeColumn(table, column);
+  };
+  return TranslateSqlOnce(text, SqlTarget::Postgres, &columns);
+}
+
 bool Database::InTransaction() const {
   if (pg_) return pg_->InTransaction();
   return sqlite3_get_autocommit(db_) == 0;
