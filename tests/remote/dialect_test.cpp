@@ -168,7 +168,7 @@ TEST(Dialect, PostgresValuesWrittenIntoDateTimeColumnsAreDateTimes) {
   } cases[] = {
       {"insert into t (who, begin_time, end_time) values ('a', convert(varchar(19),getdate(),121) , :e)",
        "insert into t (who, begin_time, end_time) values ('a', yz_dt(substr(yz_dt121(yz_getdate()),1,19)) , yz_dt($1))"},
-      {"insert T (BEGIN_TIME) values ('2024-05-06 09:30:15')", "insert T (BEGIN_TIME) values (yz_dt('2024-05-06 09:30:15'))"},
+      {"insert into T (BEGIN_TIME) values ('2024-05-06 09:30:15')", "insert into T (BEGIN_TIME) values (yz_dt('2024-05-06 09:30:15'))"},
       {"update t set end_time =convert(varchar(19),getdate(),121), who = :w where end_time > getdate()",
        "update t set end_time =yz_dt(substr(yz_dt121(yz_getdate()),1,19)), who = $1 where end_time > yz_getdate()"},
       {"update u set end_time = '' where a = 1", "update u set end_time = '' where a = 1"},
