@@ -46,13 +46,15 @@ data::Params ListParams(remote::Connection& c) {
 
 // A yzserver on the loopback address over a file holding the benchmarks' ward with a
 // dictionary of 1,000 drugs; started at first use, stopped at exit. The benchmark process
-// keeps the file open too, to clear rows between runs.
+// keeps the database open too, to clear rows between runs. With
+// YZ_TEST_SERVER_DATABASE=postgresql in the environment the database is a throw-away
+// PostgreSQL cluster instead (yzserver_process.h), and "the same file" below is that database.
 struct NetworkWard {
   test::YzServerProcess server;
   std::shared_ptr<servers::Database> db;
   NetworkWard() {
     servers::InstallEmbeddedServers();
-    db = std::make_shared<servers::Database>(server.Path("ward.db"));
+    db = std::make_shared<servers::Database>(server.DatabaseLocation());
     bench::AddBenchDrugs(*db, 1000);
     server.Start();
     remote::Network().siteKey = test::YzServerProcess::kSiteKey;
@@ -87,6 +89,9 @@ void BM_Tag118Lookup_Connection(benchmark::State& state) {
 }
 
 void BM_Tag118Lookup_Network(benchmark::State& state) { Lookup(state, Network().server.Address()); }
+
+// The embedded servers over the yzserver's own database.
+void BM_Tag118Lookup_EmbeddedFile(benchmark::State& state) { Lookup(state, Network().server.Database()); }
 
 void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   auto db = Ward(static_cast<int>(state.range(0)));
@@ -161,9 +166,9 @@ void BM_ApplyOrders_Network(benchmark::State& state) {
   ApplyOrders(state, *Network().db, Network().server.Address());
 }
 
-// The embedded servers over the same file as the yzserver (each save synced to disk).
+// The embedded servers over the same database as the yzserver (each save synced to disk).
 void BM_ApplyOrders_EmbeddedFile(benchmark::State& state) {
-  ApplyOrders(state, *Network().db, "sqlite:" + Network().server.Path("ward.db"));
+  ApplyOrders(state, *Network().db, Network().server.Database());
 }
 
 // The same rows as the client data set sends them (every column of the provider's table, the
@@ -220,6 +225,7 @@ BENCHMARK(BM_ApplyOrders_SqliteInsert)->Arg(500)->Arg(5000)->Unit(benchmark::kMi
 // Through a yzserver on loopback, next to the same calls on the embedded servers, in memory
 // and over the yzserver's own file (wall-clock).
 BENCHMARK(BM_Tag118Lookup_Network)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tag118Lookup_EmbeddedFile)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyOrders_Network)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -228,5 +234,6 @@ BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark:
 YZ_BENCH_MAIN({"BM_Tag118Lookup_Connection", "BM_Tag118Lookup_Sqlite"},
               {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"},
               {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_Connection", true},
+              {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_EmbeddedFile", true},
               {"BM_ApplyOrders_Network", "BM_ApplyOrders_ClientDataSet", true},
               {"BM_ApplyOrders_Network", "BM_ApplyOrders_EmbeddedFile", true})

@@ -124,6 +124,8 @@ class YzServerProcess {
   std::string Database() const {
     return postgres_ ? "postgresql:host=" + Path("pg") + " user=yz dbname=postgres" : "sqlite:" + Path("ward.db");
   }
+  // The same database as the servers' Database opens it (a file, or postgresql:...).
+  std::string DatabaseLocation() const { return postgres_ ? Database() : Path("ward.db"); }
   // The database server stops (the server's connection to it is lost) and starts again.
   void HaltDatabase() { Cluster("halt"); }
   void ResumeDatabase() { Cluster("resume"); }

@@ -5,6 +5,8 @@
 #   pg_cluster.sh stop DIR    stops it and removes DIR
 #   pg_cluster.sh halt DIR    stops the server and keeps DIR (the database went away)
 #   pg_cluster.sh resume DIR  starts the halted server again
+# The cluster does not sync its writes to disk (it is thrown away), unless YZ_PG_FSYNC=on
+# (benchmarks that compare with SQLite's synced commits).
 # The server runs as an unprivileged user: the caller, or "nobody" when the caller is root
 # (PostgreSQL refuses to run as root).
 set -euo pipefail
@@ -16,7 +18,7 @@ as_user() {
 }
 start_server() {
   as_user "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=${YZ_PG_FSYNC:-off}" start >/dev/null ||
     { cat "$dir/server.log" >&2; exit 1; }
 }
 case "$cmd" in
