@@ -9,7 +9,6 @@
 
 #include "fixture.h"
 #include "platform/base/error.h"
-#include "platform/base/text.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/field.h"
 #include "remote/network.h"
@@ -102,16 +101,13 @@ std::string Message(const std::function<void()>& f) {
   return "<no error>";
 }
 
-// A packet's JSON as the module reads it from PostgreSQL: names in any case (the database
-// folds them to lower case) and values as their texts (a date-time a statement computes is one
-// there, where SQLite answers its text); anything else stays as it is.
+// A packet's JSON as the module reads it from PostgreSQL: values as their texts (a date-time a
+// statement computes is one there, where SQLite answers its text); anything else, the columns'
+// names among it, stays as it is.
 std::string PostgresRead(const std::string& answer) {
   wire::Json j = wire::Json::parse(answer, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("columns")) return answer;
-  for (auto& c : j["columns"]) {
-    c["name"] = text::Lower(c["name"].get<std::string>());
-    c.erase("type");
-  }
+  for (auto& c : j["columns"]) c.erase("type");
   for (auto& r : j["rows"])
     for (auto& v : r["v"]) {
       if (v.is_object() && v.contains("dt")) {
