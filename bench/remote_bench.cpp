@@ -122,12 +122,15 @@ data::Params PatientParams() {
   return p;
 }
 
-void AppendOrder(data::ClientDataSet& cds, int i) {
+// The amount differs from round to round: a yzserver answers a change packet it applied whole
+// a moment ago with its first answer instead of applying it again (docs/servers.md), which a
+// save of the very same rows after the rows were cleared would measure instead of the save.
+void AppendOrder(data::ClientDataSet& cds, int i, int round) {
   cds.Append();
   cds["act_order_no"].SetValue(Variant(kFirstNew + i));
   cds["patient_id"].SetValue(Variant("000100100"));
   cds["admiss_times"].SetValue(Variant(1));
-  cds["charge_amount"].SetValue(Variant(10.5 + i));
+  cds["charge_amount"].SetValue(Variant(10.5 + i + 1000.0 * round));
   cds["start_time"].SetValue(Variant(kStart));
 }
 
@@ -140,14 +143,16 @@ void ApplyOrders(benchmark::State& state, servers::Database& db, const std::stri
   cds.SetRemoteServer(&c);
   cds.SetProviderName("dspInputOrder");
   cds.GetParams() = PatientParams();
+  static int round = 0;  // on across the runs Google Benchmark makes of one benchmark
   for (auto _ : state) {
     state.PauseTiming();
     db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
     remote::ClearCallRecord();
     cds.Close();
     cds.Open();
+    ++round;
     for (int i = 0; i < rows; ++i) {
-      AppendOrder(cds, i);
+      AppendOrder(cds, i, round);
       if (i + 1 < rows) cds.Post();  // the last row is still being edited when the save starts
     }
     state.ResumeTiming();
@@ -157,6 +162,14 @@ void ApplyOrders(benchmark::State& state, servers::Database& db, const std::stri
       state.SkipWithError(why.c_str());
     }
     if (cds.ChangeCount() != 0) state.SkipWithError("rows were left in the change log");
+    state.PauseTiming();
+    int64_t stored = db.Scalar("select count(*) from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)}).ToInt64();
+    if (stored != rows) {
+      std::string why = std::to_string(stored) + " of the rows are in the database";
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    state.ResumeTiming();
   }
 }
 
