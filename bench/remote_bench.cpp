@@ -147,6 +147,9 @@ void ApplyOrders(benchmark::State& state, servers::Database& db, const std::stri
   for (auto _ : state) {
     state.PauseTiming();
     db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
+    // PostgreSQL keeps the deleted rows until a vacuum: without one every save would find more
+    // dead rows under its keys than the one before.
+    if (db.Target() == servers::SqlTarget::Postgres) db.ExecScript("vacuum yz_act_order");
     remote::ClearCallRecord();
     cds.Close();
     cds.Open();
