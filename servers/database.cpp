@@ -446,13 +446,16 @@ void KeepAliasCase(const std::string& sql, data::DataPacket& p) {
     }
     size_t j = i;
     while (j < sql.size() && IsNameChar(sql[j])) ++j;
-    std::string name = sql.substr(i, j - i);
     size_t k = j;
     while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
     bool listEnd = k == sql.size() || sql[k] == ',' ||
-                   (k + 4 <= sql.size() && text::SameText(sql.substr(k, 4), "from") &&
+                   (k + 4 <= sql.size() && text::SameText(std::string_view(sql).substr(k, 4), "from") &&
                     (k + 4 == sql.size() || !IsNameChar(sql[k + 4])));
-    if (listEnd && text::Lower(name) != name) written.emplace(text::Lower(name), name);
+    if (listEnd) {
+      std::string name = sql.substr(i, j - i);
+      std::string lower = text::Lower(name);
+      if (lower != name) written.emplace(std::move(lower), std::move(name));
+    }
     i = j;
   }
   if (written.empty()) return;
