@@ -384,6 +384,12 @@ const std::vector<Verb>& Words::Table() {
   using L = LineReader;
   // Words without arguments.
   static const auto none = [](L& l) { return l.Want(0); };
+  // "text"
+  static const auto oneText = [](L& l) {
+    if (!l.Want(1)) return false;
+    l.st.args = {l.Arg(0).text};
+    return true;
+  };
   // SECTION KEY
   static const auto sectionAndKey = [](L& l) {
     if (!l.Want(2)) return false;
@@ -398,12 +404,7 @@ const std::vector<Verb>& Words::Table() {
   };
   static const std::vector<Verb> table = {
       // Setting up
-      {"say", "say \"text\"",
-       [](L& l) {
-         if (!l.Want(1)) return false;
-         l.st.args = {l.Arg(0).text};
-         return true;
-       },
+      {"say", "say \"text\"", oneText,
        [](R& r, const S& st) {
          r.Print(st.args[0]);
          return true;
@@ -469,12 +470,7 @@ const std::vector<Verb>& Words::Table() {
        [](R& r, const S& st) { return r.Ok(st, r.m_.advance(st.big)); }},
       // Two workstations in step: one scenario marks a point reached, another waits for it
       // (the files are named relative to the working directory, or absolutely).
-      {"mark", "mark \"file\"",
-       [](L& l) {
-         if (!l.Want(1)) return false;
-         l.st.args = {l.Arg(0).text};
-         return true;
-       },
+      {"mark", "mark \"file\"", oneText,
        [](R& r, const S& st) {
          std::ofstream out(st.args[0]);
          return static_cast<bool>(out) || r.Fail(st, kScriptError, "cannot make the file " + st.args[0]);
