@@ -5,6 +5,7 @@
 // YZ_PG_CLUSTER_SH), so the same tests run on PostgreSQL (ctest label postgresql).
 #pragma once
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,7 @@ class YzServerProcess {
     args.insert(args.end(), extra_.begin(), extra_.end());
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test or benchmark that crashes leaves no server behind
       FILE* log = std::fopen(Path("server.log").c_str(), "a");
       if (log) dup2(fileno(log), 2);
       std::vector<char*> argv;
