@@ -239,20 +239,33 @@ void ConvertDateTimeValues(std::vector<Node>& statement, const DateTimeColumns& 
     if (table.empty() || j >= seq.size() || seq[j].kind != Tk::Group) return;
     size_t v = NextSolid(seq, j + 1);
     if (v >= seq.size() || !IsWord(seq[v], "values")) return;
-    size_t g = NextSolid(seq, v + 1);
-    if (g >= seq.size() || seq[g].kind != Tk::Group || NextSolid(seq, g + 1) != seq.size()) return;
+    // One or more rows: (...), (...)
+    std::vector<size_t> rows;
+    for (size_t g = NextSolid(seq, v + 1);; g = NextSolid(seq, g + 1)) {
+      if (g >= seq.size() || seq[g].kind != Tk::Group) return;
+      rows.push_back(g);
+      g = NextSolid(seq, g + 1);
+      if (g == seq.size()) break;
+      if (seq[g].kind != Tk::Comma) return;
+    }
     std::vector<std::string> columns;
-    for (auto& part : CommaParts(seq[j].items, 0, seq[j].items.size())) {
+    std::vector<Node> list = seq[j].items;
+    for (auto& part : CommaParts(list, 0, list.size())) {
       size_t at = 0;
       columns.push_back(NameAt(part, at));
       if (at != part.size()) return;  // not a plain column list
     }
-    auto values = CommaParts(seq[g].items, 0, seq[g].items.size());
-    if (values.size() != columns.size()) return;
-    bool any = false;
-    for (size_t k = 0; k < values.size(); ++k)
-      if (isDateTime(table, columns[k])) values[k] = ToDateTime(std::move(values[k])), any = true;
-    if (any) statement[g].items = join(values);
+    std::vector<bool> dateTimes;
+    for (const auto& c : columns) dateTimes.push_back(isDateTime(table, c));
+    if (std::find(dateTimes.begin(), dateTimes.end(), true) == dateTimes.end()) return;
+    for (size_t g : rows) {
+      auto values = CommaParts(seq[g].items, 0, seq[g].items.size());
+      if (values.size() != columns.size()) return;
+      for (size_t k = 0; k < values.size(); ++k)
+        if (dateTimes[k]) values[k] = ToDateTime(std::move(values[k]));
+      seq[g].items = join(values);
+    }
+    statement = std::move(seq);
   } else if (IsWord(seq[i], "update")) {
     size_t j = i + 1;
     std::string table = NameAt(seq, j);

@@ -27,9 +27,10 @@ using DateTimeColumns = std::function<bool(const std::string& table, const std::
 
 // Throws yz::Error "SQL construct not supported: <construct>" for unknown constructs.
 // With `dateTime` (PostgreSQL, which assigns no text to a timestamp column): every value an
-// "insert into t (cols) values (...)" or an "update t set col = ..." writes into a date-time
-// column is converted with yz_dt(...), which takes a text (an empty one is null) or a date-time,
-// so the module's convert(varchar(19), getdate(), 121) goes into a datetime column as on SQLite.
+// "insert into t (cols) values (...)[, (...)]" or an "update t set col = ..." writes into a
+// date-time column is converted with yz_dt(...), which takes a text (an empty one is null) or a
+// date-time, so the module's convert(varchar(19), getdate(), 121) goes into a datetime column
+// as on SQLite.
 TranslatedSql TranslateSql(std::string_view text, SqlTarget target = SqlTarget::Sqlite,
                            const DateTimeColumns* dateTime = nullptr);
 // The same, remembered for texts translated before: the servers translate the same few texts

@@ -173,7 +173,9 @@ TEST(Dialect, PostgresValuesWrittenIntoDateTimeColumnsAreDateTimes) {
        "update t set end_time =yz_dt(substr(yz_dt121(yz_getdate()),1,19)), who = $1 where end_time > yz_getdate()"},
       {"update u set end_time = '' where a = 1", "update u set end_time = '' where a = 1"},
       {"insert into t (who, end_time) select a, b from u", "insert into t (who, end_time) select a, b from u"},
-      {"insert into t (who, end_time) values ('a')", "insert into t (who, end_time) values ('a')"},
+      {"insert into t (who, end_time) values ('a', :x), ('b', '')",
+       "insert into t (who, end_time) values ('a', yz_dt($1)), ('b', yz_dt(''))"},
+      {"insert into t (who, end_time) values ('a'), ('b', '')", "insert into t (who, end_time) values ('a'), ('b', '')"},
       {"update t set a.end_time + 1 where x = 1", "update t set a.end_time + 1 where x = 1"},
       {"select end_time from t", "select end_time from t"},
   };
