@@ -7,3 +7,8 @@ add_dependencies(ward_load yzserver)
 add_test(NAME network.load_short
          COMMAND ward_load --yzserver $<TARGET_FILE:yzserver> --workstations 6 --seconds 3)
 set_tests_properties(network.load_short PROPERTIES LABELS network)
+target_compile_definitions(ward_load PRIVATE YZ_PG_CLUSTER_SH="${PROJECT_SOURCE_DIR}/tests/support/pg_cluster.sh")
+# The same on a yzserver over a throw-away PostgreSQL cluster (label postgresql).
+add_test(NAME postgresql.load_short
+         COMMAND ward_load --yzserver $<TARGET_FILE:yzserver> --workstations 6 --seconds 3 --database postgresql)
+set_tests_properties(postgresql.load_short PROPERTIES LABELS "network;postgresql")

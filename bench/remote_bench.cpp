@@ -46,13 +46,15 @@ data::Params ListParams(remote::Connection& c) {
 
 // A yzserver on the loopback address over a file holding the benchmarks' ward with a
 // dictionary of 1,000 drugs; started at first use, stopped at exit. The benchmark process
-// keeps the file open too, to clear rows between runs.
+// keeps the database open too, to clear rows between runs. With
+// YZ_TEST_SERVER_DATABASE=postgresql in the environment the database is a throw-away
+// PostgreSQL cluster instead (yzserver_process.h), and "the same file" below is that database.
 struct NetworkWard {
   test::YzServerProcess server;
   std::shared_ptr<servers::Database> db;
   NetworkWard() {
     servers::InstallEmbeddedServers();
-    db = std::make_shared<servers::Database>(server.Path("ward.db"));
+    db = std::make_shared<servers::Database>(server.DatabaseLocation());
     bench::AddBenchDrugs(*db, 1000);
     server.Start();
     remote::Network().siteKey = test::YzServerProcess::kSiteKey;
@@ -88,6 +90,9 @@ void BM_Tag118Lookup_Connection(benchmark::State& state) {
 
 void BM_Tag118Lookup_Network(benchmark::State& state) { Lookup(state, Network().server.Address()); }
 
+// The embedded servers over the yzserver's own database.
+void BM_Tag118Lookup_EmbeddedFile(benchmark::State& state) { Lookup(state, Network().server.Database()); }
+
 void BM_Tag118Lookup_Sqlite(benchmark::State& state) {
   auto db = Ward(static_cast<int>(state.range(0)));
   std::string text = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
@@ -117,12 +122,15 @@ data::Params PatientParams() {
   return p;
 }
 
-void AppendOrder(data::ClientDataSet& cds, int i) {
+// The amount differs from round to round: a yzserver answers a change packet it applied whole
+// a moment ago with its first answer instead of applying it again (docs/servers.md), which a
+// save of the very same rows after the rows were cleared would measure instead of the save.
+void AppendOrder(data::ClientDataSet& cds, int i, int round) {
   cds.Append();
   cds["act_order_no"].SetValue(Variant(kFirstNew + i));
   cds["patient_id"].SetValue(Variant("000100100"));
   cds["admiss_times"].SetValue(Variant(1));
-  cds["charge_amount"].SetValue(Variant(10.5 + i));
+  cds["charge_amount"].SetValue(Variant(10.5 + i + 1000.0 * round));
   cds["start_time"].SetValue(Variant(kStart));
 }
 
@@ -135,14 +143,19 @@ void ApplyOrders(benchmark::State& state, servers::Database& db, const std::stri
   cds.SetRemoteServer(&c);
   cds.SetProviderName("dspInputOrder");
   cds.GetParams() = PatientParams();
+  static int round = 0;  // on across the runs Google Benchmark makes of one benchmark
   for (auto _ : state) {
     state.PauseTiming();
     db.Exec("delete from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)});
+    // PostgreSQL keeps the deleted rows until a vacuum: without one every save would find more
+    // dead rows under its keys than the one before.
+    if (db.Target() == servers::SqlTarget::Postgres) db.ExecScript("vacuum yz_act_order");
     remote::ClearCallRecord();
     cds.Close();
     cds.Open();
+    ++round;
     for (int i = 0; i < rows; ++i) {
-      AppendOrder(cds, i);
+      AppendOrder(cds, i, round);
       if (i + 1 < rows) cds.Post();  // the last row is still being edited when the save starts
     }
     state.ResumeTiming();
@@ -152,6 +165,14 @@ void ApplyOrders(benchmark::State& state, servers::Database& db, const std::stri
       state.SkipWithError(why.c_str());
     }
     if (cds.ChangeCount() != 0) state.SkipWithError("rows were left in the change log");
+    state.PauseTiming();
+    int64_t stored = db.Scalar("select count(*) from yz_act_order where act_order_no >= ?1", {Variant(kFirstNew)}).ToInt64();
+    if (stored != rows) {
+      std::string why = std::to_string(stored) + " of the rows are in the database";
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    state.ResumeTiming();
   }
 }
 
@@ -161,9 +182,9 @@ void BM_ApplyOrders_Network(benchmark::State& state) {
   ApplyOrders(state, *Network().db, Network().server.Address());
 }
 
-// The embedded servers over the same file as the yzserver (each save synced to disk).
+// The embedded servers over the same database as the yzserver (each save synced to disk).
 void BM_ApplyOrders_EmbeddedFile(benchmark::State& state) {
-  ApplyOrders(state, *Network().db, "sqlite:" + Network().server.Path("ward.db"));
+  ApplyOrders(state, *Network().db, Network().server.Database());
 }
 
 // The same rows as the client data set sends them (every column of the provider's table, the
@@ -220,6 +241,7 @@ BENCHMARK(BM_ApplyOrders_SqliteInsert)->Arg(500)->Arg(5000)->Unit(benchmark::kMi
 // Through a yzserver on loopback, next to the same calls on the embedded servers, in memory
 // and over the yzserver's own file (wall-clock).
 BENCHMARK(BM_Tag118Lookup_Network)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tag118Lookup_EmbeddedFile)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyOrders_Network)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -228,5 +250,6 @@ BENCHMARK(BM_ApplyOrders_EmbeddedFile)->Arg(500)->UseRealTime()->Unit(benchmark:
 YZ_BENCH_MAIN({"BM_Tag118Lookup_Connection", "BM_Tag118Lookup_Sqlite"},
               {"BM_ApplyOrders_ClientDataSet", "BM_ApplyOrders_SqliteInsert"},
               {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_Connection", true},
+              {"BM_Tag118Lookup_Network", "BM_Tag118Lookup_EmbeddedFile", true},
               {"BM_ApplyOrders_Network", "BM_ApplyOrders_ClientDataSet", true},
               {"BM_ApplyOrders_Network", "BM_ApplyOrders_EmbeddedFile", true})

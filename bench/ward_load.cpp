@@ -5,7 +5,11 @@
 // workstations were told were saved, each number once, the confirmed ones confirmed. Reports
 // p50/p99 latency per kind of call and the throughput.
 //
+// With --database postgresql the yzserver's database is a throw-away PostgreSQL cluster in the
+// run's temporary folder (tests/support/pg_cluster.sh) instead of a SQLite file.
+//
 //   ward_load --yzserver PATH [--workstations 50] [--seconds 120] [--max-orders 100000]
+//             [--database sqlite|postgresql]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +136,7 @@ int Workstation(int ws, const std::string& address, const std::string& dir, Cloc
 struct Options {
   std::string yzserver;
   int workstations = 50, seconds = 120, maxOrders = 100000;
+  bool postgres = false;
 };
 
 }  // namespace
@@ -144,18 +149,22 @@ int main(int argc, char** argv) {
     else if (a == "--workstations") o.workstations = std::max(1, std::stoi(v));
     else if (a == "--seconds") o.seconds = std::max(1, std::stoi(v));
     else if (a == "--max-orders") o.maxOrders = std::max(1, std::stoi(v));
+    else if (a == "--database" && (v == "sqlite" || v == "postgresql")) o.postgres = v == "postgresql";
     else {
       std::fprintf(stderr, "ward_load: unknown option %s\n", a.c_str());
       return 2;
     }
   }
   if (o.yzserver.empty()) {
-    std::fprintf(stderr, "usage: ward_load --yzserver PATH [--workstations N] [--seconds S] [--max-orders M]\n");
+    std::fprintf(stderr,
+                 "usage: ward_load --yzserver PATH [--workstations N] [--seconds S] [--max-orders M]"
+                 " [--database sqlite|postgresql]\n");
     return 2;
   }
 
+  if (o.postgres) setenv("YZ_TEST_SERVER_DATABASE", "postgresql", 1);  // read by YzServerProcess
   test::YzServerProcess server(o.yzserver, {"--threads", std::to_string(o.workstations + 8)});
-  std::string dbPath = server.Path("ward.db");
+  std::string dbPath = server.DatabaseLocation();
   servers::InstallEmbeddedServers();
   int64_t before = 0;
   {
@@ -223,8 +232,8 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))] / 1000.0;
   };
-  std::printf("ward_load: %d workstations for %.1f s through yzserver on loopback (SQLite)\n", o.workstations,
-              elapsed);
+  std::printf("ward_load: %d workstations for %.1f s through yzserver on loopback (%s)\n", o.workstations, elapsed,
+              o.postgres ? "PostgreSQL" : "SQLite");
   std::printf("  saves reported %zu, in the database %zu; confirmations reported %zu, in the database %zu\n",
               savedNumbers.size(), stored.size(), confirmedNumbers.size(), storedConfirmed.size());
   std::printf("  order numbers given twice: %s; every save accounted for: %s\n", duplicates ? "YES" : "none",

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/base/clock.h"
@@ -250,6 +251,14 @@ void Database::OpenPostgres(const std::string& conninfo, bool withDemo) {
   pg_->ExecScript(PostgresWardScript());
 }
 
+const TranslatedSql& Database::Translate(const std::string& text) {
+  if (!pg_) return TranslateSqlOnce(text);
+  DateTimeColumns columns = [this](const std::string& table, const std::string& column) {
+    return IsDateTimeColumn(table, column);
+  };
+  return TranslateSqlOnce(text, SqlTarget::Postgres, &columns);
+}
+
 bool Database::InTransaction() const {
   if (pg_) return pg_->InTransaction();
   return sqlite3_get_autocommit(db_) == 0;
@@ -417,10 +426,55 @@ std::vector<const Variant*> Pointers(const std::vector<Variant>& values) {
   for (const auto& v : values) out.push_back(&v);
   return out;
 }
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
+
+// PostgreSQL folds a name written without quotes to lower case: a column named "ID号" in the
+// statement comes back as "id号", where SQLite (and the module's grids, which show it as a
+// title) keep it as written. The answer's columns get their names back as the statement's
+// select list wrote them: a name with capitals followed by a comma or by "from" (an alias, with
+// or without "as", or a column); quoted texts and names are skipped.
+void KeepAliasCase(const std::string& sql, data::DataPacket& p) {
+  std::map<std::string, std::string> written;
+  for (size_t i = 0; i < sql.size();) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t end = sql.find(c, i + 1);
+      i = end == std::string::npos ? sql.size() : end + 1;
+      continue;
+    }
+    if (!IsNameChar(c)) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < sql.size() && IsNameChar(sql[j])) ++j;
+    size_t k = j;
+    while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
+    bool listEnd = k == sql.size() || sql[k] == ',' ||
+                   (k + 4 <= sql.size() && text::SameText(std::string_view(sql).substr(k, 4), "from") &&
+                    (k + 4 == sql.size() || !IsNameChar(sql[k + 4])));
+    if (listEnd) {
+      std::string name = sql.substr(i, j - i);
+      std::string lower = text::Lower(name);
+      if (lower != name) written.emplace(std::move(lower), std::move(name));
+    }
+    i = j;
+  }
+  if (written.empty()) return;
+  for (auto& col : p.columns) {
+    auto it = written.find(col.name);
+    if (it != written.end()) col.name = it->second;
+  }
+}
 }  // namespace
 
 data::DataPacket Database::Query(const std::string& sql, const std::vector<Variant>& values, int maxRows) {
-  if (pg_) return pg_->Query(sql, values.size(), Pointers(values).data(), maxRows);
+  if (pg_) {
+    data::DataPacket p = pg_->Query(sql, values.size(), Pointers(values).data(), maxRows);
+    KeepAliasCase(sql, p);
+    return p;
+  }
   sqlite3_stmt* st = Prepare(sql);
   Bind(st, values.size(), Pointers(values).data());
   data::DataPacket p;

@@ -32,6 +32,9 @@ class Database {
   sqlite3* Handle() const { return db_; }  // null for PostgreSQL
   // The dialect statements from the module's SQL texts are translated to.
   SqlTarget Target() const { return pg_ ? SqlTarget::Postgres : SqlTarget::Sqlite; }
+  // The module's SQL text translated for this database (dialect.h), remembered; on PostgreSQL
+  // the values written into date-time columns are converted to date-times.
+  const TranslatedSql& Translate(const std::string& text);
   // Whether a transaction is open.
   bool InTransaction() const;
   const std::string& Path() const { return path_; }

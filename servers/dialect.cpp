@@ -173,6 +173,123 @@ bool In(const std::vector<std::string>& list, const std::string& w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
 
+// The call ConvertDateTimeValues puts around a value: no text parses into this name.
+constexpr const char* kToDateTime = "\x01yz_dt";
+
+// The name at i (word or quoted, the last part of a dotted name); i moves past it. Empty when
+// there is none.
+std::string NameAt(const std::vector<Node>& v, size_t& i) {
+  std::string name;
+  i = NextSolid(v, i);
+  while (i < v.size() && (v[i].kind == Tk::Word || v[i].kind == Tk::Quoted)) {
+    name = v[i].text;
+    size_t d = NextSolid(v, i + 1);
+    if (d >= v.size() || v[d].kind != Tk::Dot) {
+      i = d;
+      break;
+    }
+    i = NextSolid(v, d + 1);
+  }
+  return name;
+}
+
+// The nodes of v split at its commas.
+std::vector<std::vector<Node>> CommaParts(std::vector<Node>& v, size_t b, size_t e) {
+  std::vector<std::vector<Node>> parts(1);
+  for (size_t i = b; i < e; ++i) {
+    if (v[i].kind == Tk::Comma) parts.emplace_back();
+    else parts.back().push_back(std::move(v[i]));
+  }
+  return parts;
+}
+
+// A value written into a date-time column, as yz_dt(value), the spaces around it kept outside.
+std::vector<Node> ToDateTime(std::vector<Node> value) {
+  size_t b = NextSolid(value, 0), e = value.size();
+  if (b == e) return value;
+  while (value[e - 1].kind == Tk::Space) --e;
+  std::vector<Node> out(std::make_move_iterator(value.begin()), std::make_move_iterator(value.begin() + static_cast<long>(b)));
+  out.push_back(Node{Tk::Word, kToDateTime, {}});
+  out.push_back(Node{Tk::Group, "",
+                     std::vector<Node>(std::make_move_iterator(value.begin() + static_cast<long>(b)),
+                                       std::make_move_iterator(value.begin() + static_cast<long>(e)))});
+  for (size_t k = e; k < value.size(); ++k) out.push_back(std::move(value[k]));
+  return out;
+}
+
+// Puts yz_dt(...) around the values an insert ... values or an update ... set writes into
+// date-time columns (dialect.h); the statement is changed only when it is read whole as one of
+// the two, other statements stay as they are.
+void ConvertDateTimeValues(std::vector<Node>& statement, const DateTimeColumns& isDateTime) {
+  size_t i = NextSolid(statement, 0);
+  if (i >= statement.size() || !(IsWord(statement[i], "insert") || IsWord(statement[i], "update"))) return;
+  std::vector<Node> seq = statement;
+  auto join = [](std::vector<std::vector<Node>>& parts) {
+    std::vector<Node> out;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (k) out.push_back(Node{Tk::Comma, ",", {}});
+      for (auto& n : parts[k]) out.push_back(std::move(n));
+    }
+    return out;
+  };
+  if (IsWord(seq[i], "insert")) {
+    size_t j = NextSolid(seq, i + 1);
+    if (j < seq.size() && IsWord(seq[j], "into")) ++j;
+    std::string table = NameAt(seq, j);
+    if (table.empty() || j >= seq.size() || seq[j].kind != Tk::Group) return;
+    size_t v = NextSolid(seq, j + 1);
+    if (v >= seq.size() || !IsWord(seq[v], "values")) return;
+    // One or more rows: (...), (...)
+    std::vector<size_t> rows;
+    for (size_t g = NextSolid(seq, v + 1);; g = NextSolid(seq, g + 1)) {
+      if (g >= seq.size() || seq[g].kind != Tk::Group) return;
+      rows.push_back(g);
+      g = NextSolid(seq, g + 1);
+      if (g == seq.size()) break;
+      if (seq[g].kind != Tk::Comma) return;
+    }
+    std::vector<std::string> columns;
+    std::vector<Node> list = seq[j].items;
+    for (auto& part : CommaParts(list, 0, list.size())) {
+      size_t at = 0;
+      columns.push_back(NameAt(part, at));
+      if (at != part.size()) return;  // not a plain column list
+    }
+    std::vector<bool> dateTimes;
+    for (const auto& c : columns) dateTimes.push_back(isDateTime(table, c));
+    if (std::find(dateTimes.begin(), dateTimes.end(), true) == dateTimes.end()) return;
+    for (size_t g : rows) {
+      auto values = CommaParts(seq[g].items, 0, seq[g].items.size());
+      if (values.size() != columns.size()) return;
+      for (size_t k = 0; k < values.size(); ++k)
+        if (dateTimes[k]) values[k] = ToDateTime(std::move(values[k]));
+      seq[g].items = join(values);
+    }
+    statement = std::move(seq);
+  } else if (IsWord(seq[i], "update")) {
+    size_t j = i + 1;
+    std::string table = NameAt(seq, j);
+    if (table.empty() || j >= seq.size() || !IsWord(seq[j], "set")) return;
+    size_t b = j + 1, e = b;
+    while (e < seq.size() && !IsWord(seq[e], "where") && !IsWord(seq[e], "from")) ++e;
+    auto sets = CommaParts(seq, b, e);
+    for (auto& part : sets) {
+      size_t at = 0;
+      std::string column = NameAt(part, at);
+      if (column.empty() || at >= part.size() || part[at].kind != Tk::Op || part[at].text != "=") return;
+      if (!isDateTime(table, column)) continue;
+      std::vector<Node> value(std::make_move_iterator(part.begin() + static_cast<long>(at) + 1),
+                              std::make_move_iterator(part.end()));
+      part.resize(at + 1);
+      for (auto& n : ToDateTime(std::move(value))) part.push_back(std::move(n));
+    }
+    std::vector<Node> out(std::make_move_iterator(seq.begin()), std::make_move_iterator(seq.begin() + static_cast<long>(b)));
+    for (auto& n : join(sets)) out.push_back(std::move(n));
+    for (size_t k = e; k < seq.size(); ++k) out.push_back(std::move(seq[k]));
+    statement = std::move(out);
+  }
+}
+
 class Emitter {
  public:
   // base: the parameters before this part of the statement (PostgreSQL numbers them).
@@ -428,6 +545,10 @@ class Emitter {
     if (p != std::string::npos && (IsWord(seq[p], "into") || IsWord(seq[p], "table") || seq[p].kind == Tk::Dot))
       return n.text;  // insert into t (cols) / a table name
     Node& g = seq[next];
+    if (n.text == kToDateTime) {
+      i = next;
+      return "yz_dt" + EmitGroup(g);
+    }
     if (w == "getdate") {
       if (NextSolid(g.items, 0) != g.items.size()) Refuse("getdate with arguments");
       i = next;
@@ -509,10 +630,11 @@ const std::vector<std::string>& DatabaseFunctions() {
   return names;
 }
 
-TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target) {
+TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target, const DateTimeColumns* dateTime) {
   Emitter e(target);
   TranslatedSql out;
   std::vector<Node> top = Parse(textIn);
+  if (dateTime) ConvertDateTimeValues(top, *dateTime);
   for (const auto& n : top)
     if (IsWord(n, "top") || IsWord(n, "limit")) out.limited = true;
   out.sql = text::Trim(e.Emit(std::move(top)));
@@ -520,12 +642,12 @@ TranslatedSql TranslateSql(std::string_view textIn, SqlTarget target) {
   return out;
 }
 
-const TranslatedSql& TranslateSqlOnce(const std::string& textIn, SqlTarget target) {
-  static std::unordered_map<std::string, TranslatedSql> done[2];
-  auto& cache = done[target == SqlTarget::Postgres ? 1 : 0];
+const TranslatedSql& TranslateSqlOnce(const std::string& textIn, SqlTarget target, const DateTimeColumns* dateTime) {
+  static std::unordered_map<std::string, TranslatedSql> done[4];
+  auto& cache = done[(target == SqlTarget::Postgres ? 1 : 0) + (dateTime ? 2 : 0)];
   auto it = cache.find(textIn);
   if (it != cache.end()) return it->second;
-  TranslatedSql t = TranslateSql(textIn, target);  // a refused text is not remembered
+  TranslatedSql t = TranslateSql(textIn, target, dateTime);  // a refused text is not remembered
   if (cache.size() >= 256) cache.clear();          // ad-hoc texts do not pile up
   return cache.emplace(textIn, std::move(t)).first->second;
 }

@@ -1,6 +1,7 @@
 // Turns SQL text written in the module's database dialect into SQLite text (or PostgreSQL
 // text). Anything the translator does not know is refused with an error naming the construct.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,22 @@ struct TranslatedSql {
 // (postgres.h).
 enum class SqlTarget { Sqlite, Postgres };
 
+// Whether a table's column holds date-times (table and column as the text names them).
+using DateTimeColumns = std::function<bool(const std::string& table, const std::string& column)>;
+
 // Throws yz::Error "SQL construct not supported: <construct>" for unknown constructs.
-TranslatedSql TranslateSql(std::string_view text, SqlTarget target = SqlTarget::Sqlite);
+// With `dateTime` (PostgreSQL, which assigns no text to a timestamp column): every value an
+// "insert into t (cols) values (...)[, (...)]" or an "update t set col = ..." writes into a
+// date-time column is converted with yz_dt(...), which takes a text (an empty one is null) or a
+// date-time, so the module's convert(varchar(19), getdate(), 121) goes into a datetime column
+// as on SQLite.
+TranslatedSql TranslateSql(std::string_view text, SqlTarget target = SqlTarget::Sqlite,
+                           const DateTimeColumns* dateTime = nullptr);
 // The same, remembered for texts translated before: the servers translate the same few texts
-// on every request. The answer stays valid until the next call.
-const TranslatedSql& TranslateSqlOnce(const std::string& text, SqlTarget target = SqlTarget::Sqlite);
+// on every request. The answer stays valid until the next call. Texts translated with
+// `dateTime` are remembered apart; the servers pass the one schema's columns.
+const TranslatedSql& TranslateSqlOnce(const std::string& text, SqlTarget target = SqlTarget::Sqlite,
+                                      const DateTimeColumns* dateTime = nullptr);
 // The translated statement answering at most `rows` rows (0: all): a select that does not
 // limit itself gets a limit, so SQLite keeps only the first rows of its order.
 std::string WithRowLimit(const TranslatedSql& t, int rows);

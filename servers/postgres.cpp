@@ -174,6 +174,17 @@ do $$ declare r record; begin
 end $$;
 )sql";
 
+std::string PostgresWardResetScript() {
+  const char* truncateAll = R"sql(
+do $$ declare tables text; begin
+  select string_agg(format('%I', tablename), ', ') into tables from pg_tables where schemaname = current_schema();
+  if tables is not null then execute 'truncate ' || tables || ' restart identity'; end if;
+end $$;
+)sql";
+  return std::string("begin;\n") + truncateAll + ToPostgres(SqliteWardScript()) + kHelperFunctions +
+         kIdentitiesAfterDemo + "commit;\n";
+}
+
 std::string PostgresWardScript() {
   return "-- The reference servers' schema and demo ward for PostgreSQL.\nbegin;\n" + ToPostgres(SqliteWardScript()) +
          kHelperFunctions + kIdentitiesAfterDemo + "commit;\n";

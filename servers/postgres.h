@@ -11,6 +11,9 @@ std::string SqliteWardScript();
 // The same for PostgreSQL (load with psql -v ON_ERROR_STOP=1 into an empty database); the
 // identity columns number on after the demo ward's largest keys.
 std::string PostgresWardScript();
+// Puts a database made by that script back to the demo ward: every table emptied (the
+// identities restarted), the scripts run again (their tables and indexes exist already).
+std::string PostgresWardResetScript();
 
 // One script turned into PostgreSQL: datetime columns become timestamp(3), blob bytea,
 // virtual generated columns stored ones, an integer key (autoincrement or not) an identity

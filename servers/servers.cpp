@@ -211,7 +211,7 @@ ServerDef TagServer() {
   s.methods["setadosql"] = [](Instance& in, VariantArray& a) {
     NeedArgs("SetADOSQL", a, 2);
     std::string sql = a[0].ToString();
-    TranslateSqlOnce(sql, in.db->Target());  // refuses an unknown construct now, naming it
+    in.db->Translate(sql);  // refuses an unknown construct now, naming it
     int limit = a[1].ToInt();
     if (limit < 0) throw Error("The row limit must not be negative, not " + std::to_string(limit));
     in.adoSql = sql;
@@ -294,7 +294,7 @@ class EmbeddedServer : public remote::ServerInstance {
         sql = p.select;
       }
     }
-    const TranslatedSql& t = TranslateSqlOnce(sql, in_.db->Target());
+    const TranslatedSql& t = in_.db->Translate(sql);
     data::DataPacket packet = in_.db->Query(WithRowLimit(t, limit), BindValues(provider, t, params), limit);
     for (auto& c : packet.columns)
       for (const auto& k : p.keys)
@@ -313,7 +313,7 @@ class EmbeddedServer : public remote::ServerInstance {
     const ProviderDef& p = Provider(provider);
     std::string sql = commandText.empty() && p.table.empty() ? in_.adoSql : commandText;
     if (sql.empty()) throw Error("No SQL text to execute for " + provider);
-    const TranslatedSql& t = TranslateSqlOnce(sql, in_.db->Target());
+    const TranslatedSql& t = in_.db->Translate(sql);
     in_.db->Exec(t.sql, BindValues(provider, t, params));
   }
 

@@ -61,7 +61,7 @@ class ChildFormTest : public ModuleTest {
 TEST_F(ChildFormTest, CreationRetargetsLoadsNoLayoutAndMaximises) {
   auto f = Make();
   EXPECT_EQ(f->GetWindowState(), ui::WindowState::Maximized);
-  EXPECT_EQ(f->dmcUserInterFace->ComputerName(), "sqlite::memory:");
+  EXPECT_EQ(f->dmcUserInterFace->ComputerName(), Session().settings.appserver);  // the session's servers
   EXPECT_FALSE(f->dmcUserInterFace->Connected());  // disconnected after reading the layout
   EXPECT_EQ(f->edtName->Left(), 10);
   auto opens = remote::CallsNamed("dspUserForm");

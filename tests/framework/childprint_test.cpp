@@ -482,7 +482,7 @@ TEST_F(ChildPrintTest, ClosingReleasesTheDataAndThePrintConnection) {
   ASSERT_TRUE(f->OpenReportData());
   EXPECT_TRUE(f->cdsReportDataSet->Active());
   f->dmcUserPrintInterFace->Connect();
-  EXPECT_EQ(f->dmcUserPrintInterFace->ComputerName(), "sqlite::memory:");
+  EXPECT_EQ(f->dmcUserPrintInterFace->ComputerName(), Session().settings.appserver);
   f->Close();
   EXPECT_FALSE(f->cdsReportDataSet->Active());
   EXPECT_FALSE(f->dmcUserPrintInterFace->Connected());

@@ -1,6 +1,7 @@
 // A module test: a fresh test world (support/world.h: embedded servers on a fresh in-memory
 // database with the demo ward, a clean application, call record and session) on a manual
-// clock. The session's appserver points the connections at the in-memory database.
+// clock. The session's appserver points the connections at the in-memory database (or at a
+// yzserver on PostgreSQL, support/served_ward.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "remote/callrecord.h"
 #include "servers/database.h"
 #include "servers/servers.h"
+#include "support/served_ward.h"
 #include "support/world.h"
 
 namespace yz::test {
@@ -18,10 +20,10 @@ class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWorld(&clock);
-    Session().settings.appserver = "sqlite::memory:";
+    Session().settings.appserver = ServedWard::Appserver();
   }
   void TearDown() override { ResetWorld(); }
-  servers::Database& Db() { return *servers::DatabaseAt(":memory:"); }
+  servers::Database& Db() { return *servers::DatabaseAt(ServedWard::DatabaseLocation()); }
   // Statements sent as command text or SQL-tag text, in order.
   static std::vector<std::string> Statements() {
     std::vector<std::string> out;

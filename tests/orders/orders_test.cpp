@@ -22,7 +22,7 @@ TEST_F(OrdersTest, CreationFillsTheCodeListsAndLocalSetsAndFetchesFeeItemsOnce) 
   EXPECT_EQ(remote::CallsNamed("GetOrderCharge").size(), 1u);
   EXPECT_FALSE(dm->dmcOrderCharge->Connected());
   EXPECT_TRUE(dm->dmc_sql->Connected());
-  EXPECT_EQ(dm->dmcWsOrder->ComputerName(), "sqlite::memory:");
+  EXPECT_EQ(dm->dmcWsOrder->ComputerName(), Session().settings.appserver);  // the session's servers
   EXPECT_EQ(dm->adoOrderCharge->RecordCount(), 7);
 
   auto rows = [](DataSet& ds) {

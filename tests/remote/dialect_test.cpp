@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/text.h"
 #include "servers/dialect.h"
 #include "servers/postgres.h"
 
@@ -153,6 +154,32 @@ TEST(Dialect, PostgresTargetNumbersParametersAndKeepsSqlitesMeanings) {
     EXPECT_EQ(t.params, s.params) << k.text;  // the same parameters, in the same order
     EXPECT_EQ(s.sql.find('$'), std::string::npos) << s.sql;
   }
+}
+
+TEST(Dialect, PostgresValuesWrittenIntoDateTimeColumnsAreDateTimes) {
+  // Columns named "*_time" of table t are date-times; other statements stay as they are.
+  DateTimeColumns dateTime = [](const std::string& table, const std::string& column) {
+    std::string c = text::Lower(column);
+    return text::SameText(table, "t") && c.size() > 5 && c.substr(c.size() - 5) == "_time";
+  };
+  struct Case {
+    const char* text;
+    const char* postgres;
+  } cases[] = {
+      {"insert into t (who, begin_time, end_time) values ('a', convert(varchar(19),getdate(),121) , :e)",
+       "insert into t (who, begin_time, end_time) values ('a', yz_dt(substr(yz_dt121(yz_getdate()),1,19)) , yz_dt($1))"},
+      {"insert into T (BEGIN_TIME) values ('2024-05-06 09:30:15')", "insert into T (BEGIN_TIME) values (yz_dt('2024-05-06 09:30:15'))"},
+      {"update t set end_time =convert(varchar(19),getdate(),121), who = :w where end_time > getdate()",
+       "update t set end_time =yz_dt(substr(yz_dt121(yz_getdate()),1,19)), who = $1 where end_time > yz_getdate()"},
+      {"update u set end_time = '' where a = 1", "update u set end_time = '' where a = 1"},
+      {"insert into t (who, end_time) select a, b from u", "insert into t (who, end_time) select a, b from u"},
+      {"insert into t (who, end_time) values ('a', :x), ('b', '')",
+       "insert into t (who, end_time) values ('a', yz_dt($1)), ('b', yz_dt(''))"},
+      {"insert into t (who, end_time) values ('a'), ('b', '')", "insert into t (who, end_time) values ('a'), ('b', '')"},
+      {"update t set a.end_time + 1 where x = 1", "update t set a.end_time + 1 where x = 1"},
+      {"select end_time from t", "select end_time from t"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(TranslateSql(k.text, SqlTarget::Postgres, &dateTime).sql, k.postgres) << k.text;
 }
 
 }  // namespace

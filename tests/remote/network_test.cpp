@@ -101,6 +101,23 @@ std::string Message(const std::function<void()>& f) {
   return "<no error>";
 }
 
+// A packet's JSON as the module reads it from PostgreSQL: values as their texts (a date-time a
+// statement computes is one there, where SQLite answers its text); anything else, the columns'
+// names among it, stays as it is.
+std::string PostgresRead(const std::string& answer) {
+  wire::Json j = wire::Json::parse(answer, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("columns")) return answer;
+  for (auto& c : j["columns"]) c.erase("type");
+  for (auto& r : j["rows"])
+    for (auto& v : r["v"]) {
+      if (v.is_object() && v.contains("dt")) {
+        std::string t = v["dt"].get<std::string>();
+        v = t.size() > 4 && t.substr(t.size() - 4) == ".000" ? t.substr(0, t.size() - 4) : t;
+      }
+    }
+  return j.dump();
+}
+
 TEST_F(NetworkTest, AnswersAsTheEmbeddedServers) {
   // Each call is made on the embedded servers and through yzserver; answers, written-back
   // arguments and errors must be the same.
@@ -144,7 +161,8 @@ TEST_F(NetworkTest, AnswersAsTheEmbeddedServers) {
     remote::Connection embedded(k.server, "", kMemory);
     remote::Connection network(k.server, "", Remote());
     std::string want = k.call(embedded);
-    EXPECT_EQ(k.call(network), want) << k.what;
+    if (server_->Postgres()) EXPECT_EQ(PostgresRead(k.call(network)), PostgresRead(want)) << k.what;
+    else EXPECT_EQ(k.call(network), want) << k.what;
     EXPECT_GT(want.size(), 4u) << k.what;
   }
   EXPECT_NE(server_->Log().find("ws=nurses-station user=zhang peer=127.0.0.1 qz_LogicCom.qz_com_yz_Config Call "
@@ -282,8 +300,8 @@ TEST_F(NetworkTest, PendingChangesSurviveAServerRestart) {
 }
 
 TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
-  // A save of many new orders; the server is killed while its transaction is open (the
-  // database's rollback journal exists), then started again.
+  // A save of many new orders; the server is killed while its transaction is open, then
+  // started again.
   constexpr int kOrders = 3000, kFirst = 8000000;
   remote::Connection orders(kOrderServer, "", Remote());
   auto cds = Orders(orders, "000100500");
@@ -301,7 +319,7 @@ TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
   std::thread save([&] { error = Message([&] { cds->ApplyUpdates(0); }); });
   bool inTransaction = false;
   for (int i = 0; i < 30000 && !inTransaction; ++i) {
-    inTransaction = std::filesystem::exists(server_->Path("ward.db-journal"));
+    inTransaction = server_->SaveInProgress();
     if (!inTransaction) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   server_->Kill();
@@ -315,6 +333,34 @@ TEST_F(NetworkTest, AServerEndedInTheMiddleOfASaveLeavesNothingHalfApplied) {
   EXPECT_EQ(cds->ApplyUpdates(0), 0);
   EXPECT_EQ(cds->ChangeCount(), 0);
   EXPECT_EQ(saved(), std::to_string(kOrders));
+}
+
+TEST_F(NetworkTest, TheDatabaseStoppedUnderTheServerIsAClearErrorUntilItIsBack) {
+  // PostgreSQL only: the database server stops while yzserver runs, then starts again.
+  if (!server_->Postgres()) GTEST_SKIP() << "the database is the server's own SQLite file";
+  remote::Connection tags(kTagServer, "", Remote());
+  remote::Connection orders(kOrderServer, "", Remote());
+  auto cds = Orders(orders, "000100200");
+  AddOrder(*cds, 7100001, "000100200");
+
+  server_->HaltDatabase();
+  std::string lookup = Message([&] { tags.GetRecords("DSP_dict", data::Params(), "select count(*) from yz_act_order"); });
+  std::string save = Message([&] { cds->ApplyUpdates(0); });
+  server_->ResumeDatabase();
+  for (const std::string& error : {lookup, save})
+    EXPECT_TRUE(error.find("The database connection was lost") != std::string::npos ||
+                error.find("Cannot connect to the database") != std::string::npos)
+        << error;
+  EXPECT_EQ(cds->ChangeCount(), 1);  // the new order is still pending
+
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  EXPECT_EQ(cds->ChangeCount(), 0);
+  EXPECT_EQ(Charge(7100001), "");  // saved, once
+  EXPECT_EQ(tags.GetRecords("DSP_dict", data::Params(), "select count(*) from yz_act_order where act_order_no = 7100001")
+                .rows[0]
+                .values[0]
+                .ToString(),
+            "1");
 }
 
 TEST_F(ServersTest, AMalformedRequestIsAnsweredWithAnError) {

@@ -1,13 +1,17 @@
 // A yzserver started by a test on the loopback address: its own temporary folder with a
 // self-signed certificate (openssl), a site key and a SQLite database; standard error goes to
-// server.log in that folder.
+// server.log in that folder. With YZ_TEST_SERVER_DATABASE=postgresql in the environment the
+// database is a throw-away PostgreSQL cluster in the folder instead (tests/support/pg_cluster.sh,
+// YZ_PG_CLUSTER_SH), so the same tests run on PostgreSQL (ctest label postgresql).
 #pragma once
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +41,24 @@ class YzServerProcess {
                       Path("server.key") + "' -out '" + Path("server.crt") + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
     std::ofstream(Path("site.key")) << kSiteKey << "\n";
+    const char* kind = std::getenv("YZ_TEST_SERVER_DATABASE");
+    postgres_ = kind && std::string(kind) == "postgresql";
+    if (postgres_) {
+      // The cluster's user (nobody, when the test runs as root) reaches its folder inside.
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+      Cluster("start");
+    }
   }
   ~YzServerProcess() {
     Stop();
+    if (postgres_) {
+      try {
+        Cluster("stop");
+      } catch (const std::exception&) {
+      }
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -56,11 +75,12 @@ class YzServerProcess {
     std::string listen = "127.0.0.1:" + std::to_string(port_);
     std::vector<std::string> args = {exe_, "--cert", Path("server.crt"), "--key", Path("server.key"),
                                      "--site-key-file", Path("site.key"), "--listen", listen,
-                                     "--database", "sqlite:" + Path("ward.db"), "--port-file", Path("port"),
+                                     "--database", Database(), "--port-file", Path("port"),
                                      "--clock", "2024-05-06 09:30:15", "--session-idle", "3600"};
     args.insert(args.end(), extra_.begin(), extra_.end());
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test or benchmark that crashes leaves no server behind
       FILE* log = std::fopen(Path("server.log").c_str(), "a");
       if (log) dup2(fileno(log), 2);
       std::vector<char*> argv;
@@ -102,6 +122,31 @@ class YzServerProcess {
     pid_ = -1;
   }
 
+  bool Postgres() const { return postgres_; }
+  std::string Database() const {
+    return postgres_ ? "postgresql:host=" + Path("pg") + " user=yz dbname=postgres" : "sqlite:" + Path("ward.db");
+  }
+  // The same database as the servers' Database opens it (a file, or postgresql:...).
+  std::string DatabaseLocation() const { return postgres_ ? Database() : Path("ward.db"); }
+  // The database server stops (the server's connection to it is lost) and starts again.
+  void HaltDatabase() { Cluster("halt"); }
+  void ResumeDatabase() { Cluster("resume"); }
+
+  // Whether a save into yz_act_order is in progress: its transaction is open (SQLite's rollback
+  // journal exists; PostgreSQL holds a row-exclusive lock on the table).
+  bool SaveInProgress() const {
+    if (!postgres_) return std::filesystem::exists(Path("ward.db-journal"));
+    std::string cmd = "psql -h '" + Path("pg") + "' -U yz -d postgres -Atq -c \"select count(*) from pg_locks l join "
+                      "pg_class c on c.oid = l.relation where c.relname = 'yz_act_order' and "
+                      "l.mode = 'RowExclusiveLock'\" 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    int n = 0;
+    if (std::fscanf(p, "%d", &n) != 1) n = 0;
+    pclose(p);
+    return n > 0;
+  }
+
   std::string Log() const {
     std::ifstream in(Path("server.log"));
     std::stringstream s;
@@ -110,6 +155,16 @@ class YzServerProcess {
   }
 
  private:
+  void Cluster(const std::string& what) const {
+#ifdef YZ_PG_CLUSTER_SH
+    std::string cmd = "bash '" YZ_PG_CLUSTER_SH "' " + what + " '" + Path("pg") + "' >/dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("pg_cluster.sh " + what + " failed");
+#else
+    throw std::runtime_error("this test was built without tests/support/pg_cluster.sh (" + what + ")");
+#endif
+  }
+
+  bool postgres_ = false;
   std::string exe_;
   std::vector<std::string> extra_;
   std::string dir_;

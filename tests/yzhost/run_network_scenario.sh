@@ -4,8 +4,9 @@
 # the module's. The scenario is judged as run_scenario.cmake judges it; the server must then
 # stop cleanly, without a sanitizer report. With "postgresql" after the runner, the database is
 # a throw-away PostgreSQL cluster in the temporary folder (tests/support/pg_cluster.sh), which
-# the server fills with the schema and the demo ward.
-#   run_network_scenario.sh YZSERVER YZHOST LIB DIR SCRIPT RUN_SCENARIO_CMAKE [postgresql]
+# the server fills with the schema and the demo ward. SCRIPT may name several files of DIR
+# joined by commas: each runs at the same time as a workstation of its own.
+#   run_network_scenario.sh YZSERVER YZHOST LIB DIR SCRIPT[,SCRIPT...] RUN_SCENARIO_CMAKE [postgresql]
 set -euo pipefail
 yzserver=$1 yzhost=$2 lib=$3 dir=$4 script=$5 runner=$6 kind=${7:-sqlite}
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,9 +54,31 @@ port=$(cat "$work/port")
 if [ "$kind" = postgresql ]; then export YZ_DATABASE="$database"; else export YZ_DATABASE="$work/ward.db"; fi
 unset YZ_SITE_KEY_FILE YZ_SITE_KEY YZ_SERVER_CA
 status=0
-cmake -DYZHOST="$yzhost" -DLIB="$lib" -DDIR="$dir" -DSCRIPT="$script" \
-  "-DYZHOST_ARGS=--appserver;127.0.0.1:$port;--site-key-file;$work/site.key;--server-ca;$work/server.crt" \
-  -P "$runner" || status=$?
+server_args="--appserver;127.0.0.1:$port;--site-key-file;$work/site.key;--server-ca;$work/server.crt"
+if [[ "$script" != *,* ]]; then
+  cmake -DYZHOST="$yzhost" -DLIB="$lib" -DDIR="$dir" -DSCRIPT="$script" "-DYZHOST_ARGS=$server_args" \
+    -P "$runner" || status=$?
+else
+  # Several workstations at once, one yzhost each in a working directory of its own
+  # (ws1, ws2, ... in the temporary folder); they keep in step with `mark` and `waitfor` on
+  # files in the folder ("../name" from their working directories).
+  IFS=, read -r -a scripts <<<"$script"
+  pids=()
+  for k in "${!scripts[@]}"; do
+    cmake -DYZHOST="$yzhost" -DLIB="$lib" -DDIR="$dir" -DSCRIPT="${scripts[k]}" \
+      "-DYZHOST_ARGS=$server_args;--workdir;$work/ws$((k + 1))" -P "$runner" >"$work/ws$((k + 1)).out" 2>&1 &
+    pids+=($!)
+  done
+  for k in "${!scripts[@]}"; do
+    rc=0
+    wait "${pids[k]}" || rc=$?
+    if [ "$rc" -ne 0 ]; then
+      echo "workstation $((k + 1)) (${scripts[k]}) failed:" >&2
+      cat "$work/ws$((k + 1)).out" >&2
+      status=1
+    fi
+  done
+fi
 
 server_rc=0
 kill -TERM "$server_pid"

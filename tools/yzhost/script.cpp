@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "module.h"
 #include "platform/base/ini.h"
@@ -390,6 +392,12 @@ const std::vector<Verb>& Words::Table() {
   using L = LineReader;
   // Words without arguments.
   static const auto none = [](L& l) { return l.Want(0); };
+  // "text"
+  static const auto oneText = [](L& l) {
+    if (!l.Want(1)) return false;
+    l.st.args = {l.Arg(0).text};
+    return true;
+  };
   // SECTION KEY
   static const auto sectionAndKey = [](L& l) {
     if (!l.Want(2)) return false;
@@ -404,12 +412,7 @@ const std::vector<Verb>& Words::Table() {
   };
   static const std::vector<Verb> table = {
       // Setting up
-      {"say", "say \"text\"",
-       [](L& l) {
-         if (!l.Want(1)) return false;
-         l.st.args = {l.Arg(0).text};
-         return true;
-       },
+      {"say", "say \"text\"", oneText,
        [](R& r, const S& st) {
          r.Print(st.args[0]);
          return true;
@@ -473,6 +476,36 @@ const std::vector<Verb>& Words::Table() {
          return l.st.big >= 0 || l.Error("the clock cannot go back");
        },
        [](R& r, const S& st) { return r.Ok(st, r.m_.advance(st.big)); }},
+      // Two workstations in step: one scenario marks a point reached, another waits for it
+      // (the files are named relative to the working directory, or absolutely).
+      {"mark", "mark \"file\"", oneText,
+       [](R& r, const S& st) {
+         std::ofstream out(st.args[0]);
+         return static_cast<bool>(out) || r.Fail(st, kScriptError, "cannot make the file " + st.args[0]);
+       }},
+      {"waitfor", "waitfor \"file\" [SECONDS]",
+       [](L& l) {
+         if (l.Count() < 1 || l.Count() > 2) return l.Want(1);
+         l.st.args = {l.Arg(0).text};
+         l.st.number = 60;
+         if (l.Count() == 2) {
+           int n = 0;
+           if (!ParseInt(l.Arg(1).text, n) || n < 1 || n > 3600)
+             return l.Error("SECONDS is a whole number from 1 to 3600");
+           l.st.number = n;
+         }
+         return true;
+       },
+       [](R& r, const S& st) {
+         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(st.number);
+         while (!std::filesystem::exists(st.args[0])) {
+           if (std::chrono::steady_clock::now() > end)
+             return r.Fail(st, kFailed, "the file " + st.args[0] + " did not come within " +
+                                            std::to_string(st.number) + " s");
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }
+         return true;
+       }},
       {"process", "process", none, [](R& r, const S& st) { return r.Ok(st, r.m_.process_messages()); }},
       {"fail", "fail NAME \"text\" (no text: the fault is removed)",
        [](L& l) {
