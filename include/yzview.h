@@ -58,7 +58,8 @@ enum yzview_kind {
 /* The toolkit kinds a CREATED event names in its value: Form, Label, Edit (also masked,
  * password and data-aware edits), DateTimePicker, CheckBox, RadioButton, RadioGroup, ComboBox,
  * DBLookupComboBox, ListBox, Button, ToolButton, ToolBar, Panel, GroupBox, PageControl,
- * TabSheet, Shape, Image, ProgressBar, StatusLabel, Splitter, DBGrid, WinControl, Control,
+ * TabSheet, Shape, Image, ProgressBar, StatusLabel, Splitter, DBGrid, ReportPreview (a report
+ * page shown: yzview_page_image), WinControl, Control,
  * MainMenu, PopupMenu, MenuItem. A class of the module (TtwDBEditDD) names the kind it
  * derives from. */
 
@@ -125,6 +126,10 @@ YZVIEW_API int yzview_close(yzview_id window);
  * more are read here only: a grid's "Rows" painted now, and a lookup combo box's "ListItems"
  * (its list's texts, one a line), which a front end reads when the person opens the list. */
 YZVIEW_API const char* yzview_get(yzview_id component, const char* property);
+/* The page a report preview shows, at its zoom, as 32-bit premultiplied ARGB pixels in native
+ * byte order (rows of `stride` bytes): valid until the next call; NULL without a document. A
+ * preview tells "PageIndex" whenever its page or document changed, and "Zoom". */
+YZVIEW_API const unsigned char* yzview_page_image(yzview_id preview, int* width, int* height, int* stride);
 /* A colour text of the module ("clBtnFace", "$00BBGGRR") as 0xRRGGBB; -1 for none, the
  * default colour, or a text that is no colour. */
 YZVIEW_API int32_t yzview_rgb(const char* colour);

@@ -20,6 +20,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/report/preview.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/dbgrid.h"
@@ -47,6 +48,7 @@ std::string KindOf(ui::Component& c) {
   YZ_KIND(ProgressBar) YZ_KIND(StatusLabel) YZ_KIND(Splitter) YZ_KIND(Label) YZ_KIND(MainMenu) YZ_KIND(PopupMenu)
   YZ_KIND(MenuItem) YZ_KIND(Panel)
 #undef YZ_KIND
+  if (dynamic_cast<report::ReportPreview*>(&c)) return "ReportPreview";
   if (dynamic_cast<ui::WinControl*>(&c)) return "WinControl";
   return "Control";
 }
@@ -510,6 +512,23 @@ YZVIEW_API int yzview_close(yzview_id window) {
     ui::App().Guard([&] { w.Close(); });
     if (ui::App().ModalDepth() == 0) ui::App().ProcessMessages();
   });
+}
+
+YZVIEW_API const unsigned char* yzview_page_image(yzview_id preview, int* width, int* height, int* stride) {
+  static report::PageImage image;
+  try {
+    g_error.clear();
+    auto& p = Get<report::ReportPreview>(preview, "a report preview");
+    if (!p.HasDocument()) return nullptr;
+    image = p.RenderPage();
+    if (width) *width = image.width;
+    if (height) *height = image.height;
+    if (stride) *stride = image.stride;
+    return image.pixels.data();
+  } catch (const std::exception& e) {
+    g_error = e.what();
+  }
+  return nullptr;
 }
 
 YZVIEW_API const char* yzview_get(yzview_id component, const char* property) {

@@ -27,6 +27,7 @@ struct Api {
   decltype(&::yzview_set) set = nullptr;
   decltype(&::yzview_close) close = nullptr;
   decltype(&::yzview_get) get = nullptr;
+  decltype(&::yzview_page_image) page_image = nullptr;
   decltype(&::yzview_find) find = nullptr;
   decltype(&::yzview_timers) timers = nullptr;
   decltype(&::yzview_rgb) rgb = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -201,6 +202,41 @@ int RunCheck(Front& f, const std::string& dir, const char* patient, const char* 
   c.Check(f.Host()->isVisible() && f.WidgetOf(f.FindByName("frmMainInput", "")->id)->isVisible(),
           "its widget is shown in the host window");
   c.Mirror("after opening");
+
+  // 打印P by mouse opens the order sheet window as a modal Qt window: its controls mirror the
+  // module; a preview by mouse shows the sheet's pages; 退出E closes it.
+  bool printShown = false;
+  std::vector<std::string> printDiffs;
+  std::string previewPages;
+  f.WhenModal([&](Node& dlg) {
+    printShown = dlg.name == "frm_yzprintset" && dlg.widget && dlg.widget->isModal() && dlg.widget->isVisible();
+    printDiffs = MirrorDifferences(f, dlg.name);
+    Node* preview = f.FindByName(dlg.name, "ToolButton1");
+    Click(preview ? preview->widget.data() : nullptr);
+    QTest::qWait(50);
+    // The module's page, drawn: a picture of the page's size in the preview's Qt area.
+    if (Node* view = f.FindByName(dlg.name, "qrpView"); view && view->widget)
+      if (auto* area = qobject_cast<QScrollArea*>(view->widget.data()))
+        if (auto* page = qobject_cast<QLabel*>(area->widget())) {
+          int width = 0, height = 0, stride = 0;
+          f.api.page_image(view->id, &width, &height, &stride);
+          QPixmap shown = page->pixmap();
+          previewPages = std::to_string(shown.width()) + "x" + std::to_string(shown.height()) + " of " +
+                         std::to_string(width) + "x" + std::to_string(height);
+        }
+    if (dlg.widget) dlg.widget->grab().save(QString::fromStdString(dir + "/yzgui-print.png"));
+    Node* quit = f.FindByName(dlg.name, "ToolButton3");
+    Click(quit ? quit->widget.data() : nullptr);
+  });
+  Click(c.Widget("frmMainInput", "btnprint"));
+  QTest::qWait(100);
+  c.Check(printShown, "打印P opened the order sheet window as a modal Qt window and 退出E closed it");
+  c.Check(printDiffs.empty(), "every control of the order sheet window mirrors the module",
+          printDiffs.empty() ? "" : printDiffs.front());
+  c.Check(!previewPages.empty() && previewPages.rfind("0x0", 0) != 0 &&
+              previewPages.substr(0, previewPages.find(" of")) == previewPages.substr(previewPages.find("of ") + 3),
+          "the preview's page is drawn in Qt at the module's page size", previewPages);
+  c.Check(c.Prop("frmMainInput", "", "Visible") == "True", "the entry window is there again");
 
   // 编辑F1 by mouse turns to the edit page; New by mouse adds a row.
   Click(c.Widget("frmMainInput", "BitBtn1"));

@@ -36,6 +36,7 @@ bool Api::Load(void* h, std::string& error) {
   resolve(set, "yzview_set");
   resolve(close, "yzview_close");
   resolve(get, "yzview_get");
+  resolve(page_image, "yzview_page_image");
   resolve(find, "yzview_find");
   resolve(timers, "yzview_timers");
   resolve(rgb, "yzview_rgb");

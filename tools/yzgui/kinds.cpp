@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QImage>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -457,6 +459,33 @@ void ApplyShape(Front& f, Node& n, const std::string& p, QWidget* w) {
   s->update();
 }
 
+// A report preview: the page the module shows, drawn from its pixels, in a scrolling area.
+QWidget* MakePreview(Front&, Node&, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  auto* page = new QLabel;
+  page->setObjectName("page");
+  page->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  area->setWidget(page);
+  area->setBackgroundRole(QPalette::Dark);
+  return area;
+}
+
+void ApplyPreview(Front& f, Node& n, const std::string& p, QWidget* w) {
+  if (p != "PageIndex" && p != "Zoom" && p != "PageCount") return;
+  auto* page = static_cast<QLabel*>(static_cast<QScrollArea*>(w)->widget());
+  int width = 0, height = 0, stride = 0;
+  const unsigned char* pixels = f.api.page_image(n.id, &width, &height, &stride);
+  if (!pixels || width <= 0 || height <= 0) {
+    page->setPixmap(QPixmap());
+    page->resize(0, 0);
+    return;
+  }
+  // The pixels are the module's: the image is copied before they go.
+  QImage image(pixels, width, height, stride, QImage::Format_ARGB32_Premultiplied);
+  page->setPixmap(QPixmap::fromImage(image.copy()));
+  page->resize(width, height);
+}
+
 void ApplyProgress(Front&, Node& n, const std::string& p, QWidget* w) {
   auto* b = static_cast<QProgressBar*>(w);
   if (p == "Min" || p == "Max") b->setRange(n.Int("Min"), n.Int("Max", 100));
@@ -559,6 +588,7 @@ const KindDef kKinds[] = {
     {"Shape", MakeShape, ApplyShape},
     {"Image", MakeLabel, nullptr},
     {"ProgressBar", MakeProgress, ApplyProgress},
+    {"ReportPreview", MakePreview, ApplyPreview},
     {"Splitter", MakeContainer, nullptr},
     {"DBGrid", MakeGrid, ApplyGrid},
     {"WinControl", MakeContainer, nullptr},
