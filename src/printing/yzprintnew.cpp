@@ -36,18 +36,20 @@ TfrmYzPrintNew::TfrmYzPrintNew(ui::Component* owner) : TfrmChildprintForm(owner,
   auto tool = [&](const char* name, const char* caption, std::function<void()> run) {
     return AddTool(tbrPrintNew, name, caption, std::move(run));
   };
-  auto shown = [this](auto step) {
+  // The page buttons move through the preview's pages, when it shows a document.
+  auto page = [this](void (report::ReportPreview::*step)()) {
     return [this, step] {
-      if (qrpView->HasDocument()) (qrpView->*step)();
+      report::ReportPreview* view = qrpView;
+      if (view->HasDocument()) (view->*step)();
     };
   };
   tbnFind = tool("tbnFind", "预 览&F", [this] { Find(); });
   tbnPrint = tool("tbnPrint", "打 印&P", [this] { Print(); });
   tbbPrintSet = tool("tbbPrintSet", "设 置&S", [this] { PrintSetup(); });
-  tbnFirst = tool("tbnFirst", "首 页&A", shown(&report::ReportPreview::First));
-  tbnUp = tool("tbnUp", "上 页&U", shown(&report::ReportPreview::Prior));
-  tbnNext = tool("tbnNext", "下 页&N", shown(&report::ReportPreview::Next));
-  tbnEnd = tool("tbnEnd", "末 页&E", shown(&report::ReportPreview::Last));
+  tbnFirst = tool("tbnFirst", "首 页&A", page(&report::ReportPreview::First));
+  tbnUp = tool("tbnUp", "上 页&U", page(&report::ReportPreview::Prior));
+  tbnNext = tool("tbnNext", "下 页&N", page(&report::ReportPreview::Next));
+  tbnEnd = tool("tbnEnd", "末 页&E", page(&report::ReportPreview::Last));
   tbnFilter = tool("tbnFilter", "调整&G", [this] { OpenAdjust(); });
   tbnClear = tool("tbnClear", "清 空&C", nullptr);
   tbnClear->SetVisible(false);
