@@ -43,7 +43,7 @@ class NetworkTest : public ServersTest {
     s.callTimeoutSeconds = 300;
   }
   void TearDown() override {
-    if (HasFailure()) std::cerr << "server log:\n" << server_->Log();
+    if (HasFailure()) std::cerr << "server " << server_->State() << "; its log:\n" << server_->Log();
     ServersTest::TearDown();
   }
 

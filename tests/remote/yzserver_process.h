@@ -147,6 +147,19 @@ class YzServerProcess {
     return n > 0;
   }
 
+  // Whether the server process still runs, and how it ended when it does not (for the report
+  // of a failed case).
+  std::string State() {
+    if (pid_ <= 0) return "not started";
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return "running (pid " + std::to_string(pid_) + ")";
+    if (r != pid_) return "unknown (waitpid failed)";
+    pid_ = -1;
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    return "ended with status " + std::to_string(WEXITSTATUS(status));
+  }
+
   std::string Log() const {
     std::ifstream in(Path("server.log"));
     std::stringstream s;
