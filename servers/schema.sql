@@ -71,7 +71,6 @@ create table if not exists yp_dict (
   order_dosage numeric, dosage_unit varchar(8), supply_code varchar(3), frequ_code varchar(10),
   print_name varchar(60), deleted_flag char(1) not null default '0',
   drugname varchar(60) generated always as (name) virtual,
-  specification varchar(40) generated always as (drug_spec) virtual,
   primary key (charge_code, serial));
 
 create table if not exists yp_unit (

@@ -50,12 +50,12 @@ void TfrmMainInput::ShowBigPackageInfo(const std::string& orderCode) {
   if (!a.Active() || text::Trim(orderCode).empty() || text::Trim(a.FieldByName("Serial").AsString()) == "**")
     return;
   auto& found = dmYzInput->Query(
-      "select specification from yp_dict where deleted_flag <> '1' and serial <> '00' and charge_code = '" +
+      "select drug_spec from yp_dict where deleted_flag <> '1' and serial <> '00' and charge_code = '" +
       text::QuoteSql(text::Trim(orderCode)) + "'");
   if (found.IsEmpty())
     stext_info->SetCaption(a.FieldByName("order_name").AsString() + " 无大包装");
   else
-    stext_info->SetCaption("大包装:" + found.FieldByName("specification").AsString());
+    stext_info->SetCaption("大包装:" + found.FieldByName("drug_spec").AsString());
 }
 
 void TfrmMainInput::Edt_supplyDBEditEnter() {

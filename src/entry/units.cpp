@@ -79,7 +79,7 @@ void TfrmMainInput::InitialDataSet(const std::string& mode) {
     EnsureEditing(a);
     std::string mini = text::Trim(drug.FieldByName("mini_unit").AsString());
     a.FieldByName("mini_unit").SetAsString(mini);
-    a.FieldByName("drug_specification").SetValue(drug.FieldByName("specification").Value());
+    a.FieldByName("drug_specification").SetValue(drug.FieldByName("drug_spec").Value());
     lowdosageFlag = drug.FieldByName("lowdosage_flag").AsString();
     // A ward-stock item ("d") stays on the ward's account unless its quantity may be
     // fractional.

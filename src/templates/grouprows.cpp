@@ -111,7 +111,7 @@ void Tfrm_groupyz_input::twedt_group_orderDBEditEnter() {
       auto& drug = *cdsypdict;
       const std::string mini = Trimmed(drug, "mini_unit");
       c.FieldByName("mini_unit").SetAsString(mini);
-      c.FieldByName("drug_specification").SetValue(drug.FieldByName("specification").Value());
+      c.FieldByName("drug_specification").SetValue(drug.FieldByName("drug_spec").Value());
       c.FieldByName("drug_occ").SetAsFloat(1);
       c.FieldByName("charge_amount").SetAsFloat(1);
       BuildUnitList();
@@ -143,7 +143,7 @@ void Tfrm_groupyz_input::twedt_group_ordercyDBEditEnter() {
   if (OpenDrug(code, serial)) {
     auto& drug = *cdsypdict;
     c.FieldByName("mini_unit").SetAsString(Trimmed(drug, "mini_unit"));
-    c.FieldByName("drug_specification").SetValue(drug.FieldByName("specification").Value());
+    c.FieldByName("drug_specification").SetValue(drug.FieldByName("drug_spec").Value());
     c.FieldByName("drug_occ").SetAsFloat(1);
     c.FieldByName("charge_amount").SetAsFloat(1);
   }

@@ -35,7 +35,7 @@ for t in $sq_tables; do
 done
 for q in "select tag, sql_text from yz_sql_tag order by tag" \
          "select act_order_no, order_name, rtrim(patient_id) from yz_act_order order by act_order_no" \
-         "select charge_code, serial, drugname, specification from yp_dict order by charge_code, serial"; do
+         "select charge_code, serial, drugname, drug_spec from yp_dict order by charge_code, serial"; do
   [ "$(sqq "$q")" = "$(pgq "$q")" ] || problems+="differs: $q\n"
 done
 # Every SQL tag's statement, translated for each database, runs with '%' for each search key

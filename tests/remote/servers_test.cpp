@@ -541,21 +541,21 @@ TEST_F(ServersTest, DrugRecordAnswersTheColumnsOfTheDoseUnits) {
   ASSERT_EQ(d.rows.size(), 1u);
   struct Col {
     const char* name, *value;
-  } cols[] = {{"drugname", "盐酸吗啡注射液"}, {"specification", "10mg:1ml"}, {"mini_unit", "支"},
+  } cols[] = {{"drugname", "盐酸吗啡注射液"}, {"drug_spec", "10mg:1ml"}, {"mini_unit", "支"},
               {"weight", "10"},              {"weight_unit", "mg"},          {"volum", "1"},
               {"vol_unit", "ml"},            {"pack_size", "1"},             {"pack_unit", "支"},
               {"lowdosage_flag", "1"},       {"dosage_unit", ""},            {"order_dosage", ""},
               {"supply_code", "007"},        {"frequ_code", "PRN"},          {"print_name", ""},
               {"deleted_flag", "0"}};
   for (const auto& c : cols) EXPECT_EQ(Cell(d, 0, c.name), c.value) << c.name;
-  EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("specification"))].type, FieldType::String);
+  EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("drug_spec"))].type, FieldType::String);
   EXPECT_EQ(d.columns[static_cast<size_t>(d.ColumnIndex("weight"))].type, FieldType::Float);
 
   // The big-package query of the entry window runs on the table as it stands.
-  DataPacket big = Sql("select specification from yp_dict where deleted_flag <> '1' and serial <> '00' and "
+  DataPacket big = Sql("select drug_spec from yp_dict where deleted_flag <> '1' and serial <> '00' and "
                        "charge_code = 'Y0006'");
   ASSERT_EQ(big.rows.size(), 1u);
-  EXPECT_EQ(Cell(big, 0, "specification"), "0.32g*60片");
+  EXPECT_EQ(Cell(big, 0, "drug_spec"), "0.32g*60片");
 }
 
 // The item list (tag 118) searched by a prefix of one key, the other keys "%": SQLite finds the
