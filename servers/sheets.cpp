@@ -7,6 +7,7 @@
 // long-term ("1") or temporary ("0") sheet; the lines used are counted from it. A line's page
 // and row number follow from its position and the configured rows per page.
 #include <map>
+#include <set>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -170,18 +171,23 @@ Variant WriteReturnPrintData(Instance& in, VariantArray& a) {
     if (pidAt >= 0) row.values[static_cast<size_t>(pidAt)] = Variant(text::Trim(a[2].ToString()));
     out.rows.push_back(std::move(row));
   }
+  // The orders of the stay that may still go onto this sheet (live, past entry, not on it yet),
+  // read once for all the rows given.
+  std::set<long long> printable;
+  if (!rearranged)
+    for (const auto& r : db.Query("select a.act_order_no from yz_act_order a where a.patient_id = ?1 and "
+                                  "a.admiss_times = ?2 and ifnull(a.deleted_flag, '0') = '0' and a.status_flag > '1' "
+                                  "and not exists (select 1 from yz_order_print p where p.act_order_no = "
+                                  "a.act_order_no and p.patient_id = ?1 and p.admiss_times = ?2 and "
+                                  "p.always_flag = ?3)",
+                                  {Variant(text::Trim(a[2].ToString())), a[3], Variant(kind)})
+                             .rows)
+      printable.insert(static_cast<long long>(Number(r.values[0])));
   bool any = false;
   for (const auto& r : given.rows) {
     const Variant& no = r.values[static_cast<size_t>(noAt)];
     if (no.IsNull() || Number(no) < 0) continue;  // an empty row of an earlier layout
-    if (!rearranged) {
-      Variant printable = db.Scalar(
-          "select count(*) from yz_act_order a where a.act_order_no = ?1 and ifnull(a.deleted_flag, '0') = '0' "
-          "and a.status_flag > '1' and not exists (select 1 from yz_order_print p where p.act_order_no = "
-          "a.act_order_no and p.patient_id = ?2 and p.admiss_times = ?3 and p.always_flag = ?4)",
-          {no, Variant(text::Trim(a[2].ToString())), a[3], Variant(kind)});
-      if (printable.ToInt64() == 0) continue;
-    }
+    if (!rearranged && !printable.count(static_cast<long long>(Number(no)))) continue;
     data::PacketRow row = r;
     row.status = data::RowStatus::Unmodified;
     out.rows.push_back(std::move(row));
