@@ -2,20 +2,30 @@
 -- its parameters as :name: positions 0 to 3 are the search keys (pinyin code, custom code,
 -- code, name), position 4 a second code key, then the context parameters.
 
-create view if not exists v_order_list as
+-- The item list. Its parts give each column the same type (the texts and empty values of the
+-- later parts are cast to the first part's), and the first part sorts the pinyin code without
+-- regard to case, as it is searched: SQLite can then take the list's conditions and order into
+-- each part, read each part in the order of its pinyin index and merge the parts, stopping
+-- after the rows asked for instead of sorting every match of a one-letter prefix. It is made
+-- again on every opening, so that a ward's database gets the list as written here.
+drop view if exists v_order_list;
+create view v_order_list as
   select d.charge_code as code, d.name as name, d.drug_spec as spec, d.mini_unit as unit,
-         d.name || ' ' || d.drug_spec as discription, s.stock_amount as stock, '' as price,
-         d.order_type as order_type, ifnull(d.exclusive_type, '0') as exclusive_type, s.group_no as group_no,
+         cast(d.name || ' ' || d.drug_spec as text) as discription, s.stock_amount as stock, cast('' as text) as price,
+         d.order_type as order_type, cast(ifnull(d.exclusive_type, '0') as text) as exclusive_type, s.group_no as group_no,
          d.expensive as expensive, d.drug_flag as drug_flag, d.serial as serial, d.yp_order_class as yp_order_class,
-         d.limit_amount as limit_amount, '' as exec_unit, '' as ward_sn, d.py_code as py_code, d.d_code as d_code
+         d.limit_amount as limit_amount, cast('' as text) as exec_unit, cast('' as text) as ward_sn,
+         d.py_code collate nocase as py_code, d.d_code as d_code
     from yp_dict d join yp_stock s on s.charge_code = d.charge_code and s.serial = d.serial
   union all
-  select i.order_code, i.order_name, '', '', i.discription, null, i.price_text, i.order_type, i.exclusive_type, '',
-         i.expensive, '0', '**', '', null, i.exec_unit, i.ward_sn, i.py_code, i.d_code
+  select i.order_code, i.order_name, cast('' as text), cast('' as text), i.discription, cast(null as numeric), i.price_text,
+         i.order_type, i.exclusive_type, cast('' as text), i.expensive, cast('0' as text), cast('**' as text),
+         cast('' as text), cast(null as integer), i.exec_unit, i.ward_sn, i.py_code, i.d_code
     from yz_order_item i
   union all
-  select p.pattern_code, p.pattern_name, '', '', p.pattern_name, null, '', 'e', '0', '', '0', '0', '**', '', null,
-         p.exec_unit, p.ward_sn, p.py_code, p.d_code
+  select p.pattern_code, p.pattern_name, cast('' as text), cast('' as text), p.pattern_name, cast(null as numeric),
+         cast('' as text), cast('e' as text), cast('0' as text), cast('' as text), cast('0' as text), cast('0' as text),
+         cast('**' as text), cast('' as text), cast(null as integer), p.exec_unit, p.ward_sn, p.py_code, p.d_code
     from yz_pattern p;
 
 insert or replace into yz_sql_tag values (8, 'select emp_sn 编号, name 姓名, py_code 拼音码, d_code 自定义码, emp_title 职称 from a_employee_mi where py_code like :py_code and d_code like :d_code and emp_sn like :code and name like :name and emp_sn like :sn and order_flag > ''0'' order by emp_sn', '医生');

@@ -559,8 +559,10 @@ TEST_F(ServersTest, DrugRecordAnswersTheColumnsOfTheDoseUnits) {
 }
 
 // The item list (tag 118) searched by a prefix of one key, the other keys "%": SQLite finds the
-// rows through the key's index in each part of the list (drugs, other items, templates) and joins the
-// stock by drug, scanning no table, with the statement as the server runs it.
+// rows through the key's index in each part of the list (drugs, other items, templates), joins the
+// stock by drug and scans no table, with the statement as the server runs it. A pinyin prefix
+// reads each part in its index's order and merges the parts, so a one-letter prefix stops after
+// the list's rows instead of sorting every match.
 TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
   std::string text = Db().Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
   const servers::TranslatedSql& t = servers::TranslateSqlOnce(text);
@@ -577,31 +579,34 @@ TEST_F(ServersTest, ItemListSearchesByPrefixThroughTheKeysIndexes) {
     for (size_t i = 0; i < t.params.size(); ++i)
       values.push_back(Variant(i == c.key ? "a%" : i < 5 ? "%" : "1011"));
     std::string plan;
-    for (const auto& row : Db().Query("explain query plan " + sql, values).rows) {
-      std::string step = row.values.back().ToString();
-      plan += step + "\n";
-      // the only scan is of the rows the two parts found, for the order
-      if (step.rfind("SCAN", 0) == 0) {
-        EXPECT_EQ(step, "SCAN v_order_list");
-      }
-    }
+    for (const auto& row : Db().Query("explain query plan " + sql, values).rows)
+      plan += row.values.back().ToString() + "\n";
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("MERGE (UNION ALL)"), std::string::npos) << plan;
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.drugIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.itemIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find(std::string("USING INDEX ") + c.patternIndex + " ("), std::string::npos) << plan;
     EXPECT_NE(plan.find("USING INDEX yp_stock_drug"), std::string::npos) << plan;
+    if (c.key == 0) {
+      EXPECT_EQ(plan.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan;
+    }
   }
-  // The search stays case-insensitive and answers the same rows in the same order.
+  // The search stays case-insensitive, and so does the order of the pinyin codes; the parts are
+  // merged in that order.
   Db().ExecScript("insert into yp_dict (charge_code, serial, name, py_code, d_code) values "
                   "('Q1', '01', 'q one', 'qzx1', 'x'), ('Q2', '01', 'q two', 'QZX2', 'x'), ('Q3', '01', 'q 3', 'qzy', 'x');"
-                  "insert into yp_stock values ('1011', 'Q1', '01', 1), ('1011', 'Q2', '01', 1), ('1011', 'Q3', '01', 1)");
+                  "insert into yp_stock values ('1011', 'Q1', '01', 1), ('1011', 'Q2', '01', 1), ('1011', 'Q3', '01', 1);"
+                  "insert into yz_order_item (order_code, order_name, order_type, py_code, d_code) values "
+                  "('QI', 'q item', '4', 'qZx15', 'x')");
   VariantArray set{Variant(text), Variant(20)};
   tags.Call("SetADOSQL", set);
   Params p = tags.GetParams("DSP_dict");
   for (int i = 0; i < p.Count(); ++i) p[i].SetValue(Variant(i == 0 ? "QzX%" : i < 5 ? "%" : "1011"));
   DataPacket rows = tags.GetRecords("DSP_dict", p, "");
-  ASSERT_EQ(rows.rows.size(), 2u);
-  EXPECT_EQ(Cell(rows, 0, "医嘱码"), "Q2");  // "QZX2" sorts before "qzx1"
-  EXPECT_EQ(Cell(rows, 1, "医嘱码"), "Q1");
+  ASSERT_EQ(rows.rows.size(), 3u);
+  EXPECT_EQ(Cell(rows, 0, "医嘱码"), "Q1");  // qzx1
+  EXPECT_EQ(Cell(rows, 1, "医嘱码"), "QI");  // qZx15
+  EXPECT_EQ(Cell(rows, 2, "医嘱码"), "Q2");  // QZX2
 }
 
 TEST_F(ServersTest, FileDatabaseIsMadeWithTheDemoWardOnFirstUse) {
