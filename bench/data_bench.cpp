@@ -78,8 +78,9 @@ void BM_Filter(benchmark::State& st) {
 }
 BENCHMARK(BM_Filter)->Unit(benchmark::kMicrosecond);
 
-// The same test written out for these columns: the code trimmed in place, the flag compared
-// where it lies, no text copied.
+// The same test written out for these columns, over the rows as the packet holds them: the
+// code trimmed where it lies, the flag compared in place, no text copied, the passing rows
+// listed.
 std::string_view TrimmedView(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
@@ -88,21 +89,14 @@ std::string_view TrimmedView(std::string_view s) {
 
 void BM_Bare_Filter(benchmark::State& st) {
   const auto& rows = Packet().rows;
-  std::vector<std::string_view> codes, flags;  // the texts as the rows hold them
-  std::vector<std::string> keep;
-  keep.reserve(rows.size() * 2);
-  for (const auto& r : rows) {
-    keep.push_back(r.values[1].ToString());
-    codes.push_back(keep.back());
-    keep.push_back(r.values[4].ToString());
-    flags.push_back(keep.back());
-  }
   for (auto _ : st) {
     std::vector<const PacketRow*> out;
     out.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const auto& r = rows[i];
-      if (TrimmedView(codes[i]).substr(0, 3) == "101" && (flags[i] < "3" || r.values[3].ToDouble() >= 100))
+    for (const auto& r : rows) {
+      const std::string* code = r.values[1].TextPtr();
+      const std::string* flag = r.values[4].TextPtr();
+      if (code && TrimmedView(*code).substr(0, 3) == "101" &&
+          ((flag && *flag < "3") || (!r.values[3].IsNull() && r.values[3].ToDouble() >= 100)))
         out.push_back(&r);
     }
     benchmark::DoNotOptimize(out.data());

@@ -478,6 +478,10 @@ TEST(Filters, ExpressionsSelectTheRightRows) {
       {"trim(act_order_no) = '2'", {2}},
       {"order_code >= 10002", {3, 5}},
       {"trim(parent_no) like '1%'", {3, 5}},
+      {"parent_no not like '1%'", {}},  // null is neither like nor not like
+      {"order_name not like 'S%'", {1, 3, 4, 5}},
+      {"order_name like 'Sal%' or order_name like 'sal%'", {2}},
+      {"doseage < 100 and doseage >= 0.5", {1, 4}},  // 100 is not below 100; null is neither
   };
   for (const auto& c : cases) {
     ds.SetFilter(c.expr);

@@ -273,8 +273,23 @@ void DataSet::Impl::RebuildView(Row* keep) {
   view.clear();
   view.reserve(rows.size());
   bool filt = ds.filtered_ && (filterExpr || ds.OnFilterRecord);
-  for (auto& r : rows)
-    if (!filt || PassesFilter(r.get())) view.push_back(r.get());
+  if (!filt) {
+    for (auto& r : rows) view.push_back(r.get());
+  } else {
+    // The test of one row waits on memory: the rows and their values are asked for ahead
+    // (a row's object a few rows before its values), so those reads overlap the tests.
+    const size_t n = rows.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 8 < n) __builtin_prefetch(rows[i + 8].get());
+      if (i + 4 < n) {
+        const std::vector<Variant>& ahead = rows[i + 4]->v;
+        const char* at = reinterpret_cast<const char*>(ahead.data());
+        const char* end = reinterpret_cast<const char*>(ahead.data() + ahead.size());
+        for (; at < end; at += 64) __builtin_prefetch(at);
+      }
+      if (PassesFilter(rows[i].get())) view.push_back(rows[i].get());
+    }
+  }
   SortView();
   if (keep) {
     auto it = std::find(view.begin(), view.end(), keep);

@@ -39,6 +39,13 @@ struct Node {
   Variant value;    // literal
   std::string str;  // a text literal's text, kept ready for like patterns
   mutable std::string folded;  // upper/lower: the last text folded, its buffer reused row after row
+  // like with a text literal that is a plain prefix ("abc%": no '_', no other '%'): the prefix,
+  // tested as the start of the text
+  bool likePrefix = false;
+  std::string prefix;
+  // a comparison of a field with a number: the number, compared with numeric values directly
+  bool numberRight = false;
+  double number = 0;
 
   // Evaluates to a value; a field or literal answers a reference without copying.
   const Variant& Eval(const std::vector<Variant>& row, Variant& tmp) const;
@@ -164,6 +171,7 @@ bool Node::Test(const std::vector<Variant>& row) const {
       std::string_view xs, ys;
       Read rx = a->View(row, &xs);
       if (rx == Read::Null) return false;
+      if (likePrefix && rx == Read::Text) return xs.starts_with(prefix) == (op == Op::Like);
       Read ry = b->View(row, &ys);
       if (ry == Read::Null) return false;
       if (rx == Read::Text && ry == Read::Text) return Like(xs, ys) == (op == Op::Like);
@@ -181,6 +189,15 @@ bool Node::Test(const std::vector<Variant>& row) const {
     case Op::Le:
     case Op::Ge: {
       int c;
+      if (numberRight) {
+        const Variant& x = row[static_cast<size_t>(a->field)];
+        if (x.IsNumeric()) {
+          double d = x.ToDouble();
+          c = d < number ? -1 : d > number ? 1 : 0;
+          return op == Op::Eq ? c == 0 : op == Op::Ne ? c != 0 : op == Op::Lt ? c < 0 : op == Op::Gt ? c > 0
+                 : op == Op::Le ? c <= 0 : c >= 0;
+        }
+      }
       std::string_view xs, ys;
       Read rx = a->View(row, &xs), ry = rx == Read::Text ? b->View(row, &ys) : Read::Other;
       if (rx == Read::Null || ry == Read::Null) return false;
@@ -412,13 +429,13 @@ class Parser {
         }
         if (IsKeyword("like")) {
           Advance();
-          return Make(Op::Like, std::move(lhs), ParsePrimary());
+          return Prefixed(Make(Op::Like, std::move(lhs), ParsePrimary()));
         }
         if (IsKeyword("not")) {
           Advance();
           if (!IsKeyword("like")) Fail("'like' expected after 'not'");
           Advance();
-          return Make(Op::NotLike, std::move(lhs), ParsePrimary());
+          return Prefixed(Make(Op::NotLike, std::move(lhs), ParsePrimary()));
         }
         return lhs;
     }
@@ -431,7 +448,23 @@ class Parser {
       return Make(op == Op::Eq ? Op::IsNull : Op::IsNotNull, std::move(rhs));
     CoerceLiteral(*lhs, *rhs);
     CoerceLiteral(*rhs, *lhs);
-    return Make(op, std::move(lhs), std::move(rhs));
+    auto n = Make(op, std::move(lhs), std::move(rhs));
+    if (n->a->op == Op::Field && n->b->op == Op::Literal && n->b->value.IsNumeric()) {
+      n->numberRight = true;
+      n->number = n->b->value.ToDouble();
+    }
+    return n;
+  }
+
+  // Marks a like whose pattern is a text literal made of a prefix and one final '%'.
+  static std::unique_ptr<Node> Prefixed(std::unique_ptr<Node> n) {
+    const Node& p = *n->b;
+    if (p.op != Op::Literal || !p.value.IsText()) return n;
+    const std::string& t = p.str;
+    if (t.empty() || t.back() != '%' || t.find_first_of("%_") != t.size() - 1) return n;
+    n->likePrefix = true;
+    n->prefix = t.substr(0, t.size() - 1);
+    return n;
   }
 
   // A quoted literal against a typed field takes the field's type once, here, so rows compare
