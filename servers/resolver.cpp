@@ -1,6 +1,6 @@
 // Resolves a change packet into insert, update and delete statements by key fields. Each
-// row is applied on its own (inside a savepoint): a rejected row is reported and the others
-// still go in; nothing that passed is rolled back.
+// row is applied on its own (a failed row leaves nothing behind): a rejected row is reported
+// and the others still go in; nothing that passed is rolled back.
 #include <cmath>
 #include <map>
 
@@ -94,8 +94,9 @@ struct Applier {
   // column is null (as SQLite's date-time triggers store it; PostgreSQL refuses the text).
   const Variant* Stored(size_t deltaCol, const Variant& v) const {
     static const Variant kNull;
+    if (v.Type() != VarType::Text) return &v;
     bool dateTime = tableCols[static_cast<size_t>(colOfDelta[deltaCol])].type == data::FieldType::DateTime;
-    if (dateTime && v.Type() == VarType::Text && text::Trim(*v.TextPtr()).empty()) return &kNull;
+    if (dateTime && text::Trim(*v.TextPtr()).empty()) return &kNull;
     return &v;
   }
 
@@ -194,7 +195,12 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
         break;
     }
     std::vector<Variant> current;
-    db.Exec("savepoint yz_row");  // prepared once, like the release and the rollback
+    // An inserted row is one statement, and SQLite undoes a statement that fails (its triggers
+    // with it) while the transaction goes on: it needs no savepoint of its own. An update or a
+    // delete is checked and may touch more rows than it should, and PostgreSQL ends the whole
+    // transaction on any failed statement: those rows go in inside a savepoint.
+    const bool savepoint = kind != data::UpdateKind::Insert || db.Target() != SqlTarget::Sqlite;
+    if (savepoint) db.Exec("savepoint yz_row");  // prepared once, like the release and the rollback
     try {
       if (original) {
         std::string why = a.Check(*original, &current);
@@ -203,10 +209,16 @@ data::ApplyResult ApplyDeltaTo(Database& db, const std::string& table, const std
       if (kind == data::UpdateKind::Insert) a.Insert(row);
       else if (kind == data::UpdateKind::Delete) a.Delete(row);
       else a.Update(*original, row);
-      db.Exec("release yz_row");
+      if (savepoint) db.Exec("release yz_row");
     } catch (const std::exception& e) {
-      db.Exec("rollback to yz_row");
-      db.Exec("release yz_row");
+      if (savepoint) {
+        db.Exec("rollback to yz_row");
+        db.Exec("release yz_row");
+      } else if (!db.InTransaction()) {
+        // SQLite rolled the whole transaction back (a full disk, an I/O error): the rows
+        // before are gone too, so the packet fails whole.
+        throw;
+      }
       result.errors.push_back({static_cast<int>(r), kind, e.what(), std::move(current)});
     }
   }

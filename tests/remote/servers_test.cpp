@@ -176,14 +176,17 @@ TEST_F(ResolverTest, RejectsAModificationOfAChangedRowAndAppliesTheOthers) {
   Set(rows, ins, "admiss_times", 1);
   Set(rows, ins, "charge_amount", 50);
   data::PacketRow dup = ins;  // the same key again: refused by the table
+  data::PacketRow badTime = ins;  // refused by the table's date-time check, after the row went in
+  Set(rows, badTime, "act_order_no", 940);
+  Set(rows, badTime, "start_time", "no date");
   data::PacketRow old2 = rows.rows[1];
   old2.status = RowStatus::Unmodified;
   data::PacketRow mod2 = Row(rows, RowStatus::Modified);
   Set(rows, mod2, "charge_amount", 600);
-  delta.rows = {old, mod, ins, dup, old2, mod2};
+  delta.rows = {old, mod, ins, dup, badTime, old2, mod2};
 
   data::ApplyResult r = orders.ApplyUpdates("dspInputOrder", delta, -1);
-  ASSERT_EQ(r.errorCount, 2);
+  ASSERT_EQ(r.errorCount, 3);
   EXPECT_EQ(r.errors[0].deltaRow, 1);
   EXPECT_EQ(r.errors[0].kind, data::UpdateKind::Modify);
   EXPECT_NE(r.errors[0].message.find("changed by another user"), std::string::npos) << r.errors[0].message;
@@ -192,6 +195,8 @@ TEST_F(ResolverTest, RejectsAModificationOfAChangedRowAndAppliesTheOthers) {
   EXPECT_EQ(r.errors[0].currentValues[static_cast<size_t>(rows.ColumnIndex("charge_amount"))].ToString(), "1999");
   EXPECT_EQ(r.errors[1].deltaRow, 3);
   EXPECT_EQ(r.errors[1].kind, data::UpdateKind::Insert);
+  EXPECT_EQ(r.errors[2].deltaRow, 4);
+  EXPECT_EQ(Db().Scalar("select count(*) from yz_act_order where act_order_no = 940").ToInt(), 0);
 
   EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 921").ToString(), "1999");
   EXPECT_EQ(Db().Scalar("select charge_amount from yz_act_order where act_order_no = 939").ToString(), "50");

@@ -356,8 +356,12 @@ void DataSet::Impl::CheckBrowseMode() {
 std::vector<Variant> DataSet::Impl::DataValues(const Row& r) const {
   std::vector<Variant> out;
   out.reserve(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i]->IsData()) out.push_back(r.v[i]);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i]->IsData()) continue;
+    // Most columns of a new row are empty: a null is made, not copied.
+    if (r.v[i].Type() == VarType::Null) out.emplace_back();
+    else out.push_back(r.v[i]);
+  }
   return out;
 }
 
