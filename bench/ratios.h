@@ -3,10 +3,13 @@
 // same data), one line a pair and argument set. A pair names the step and the baseline without
 // arguments; "BM_Step/1000/0" pairs with "BM_Baseline/1000/0". A pair marked `wall` compares
 // wall-clock times (a step that waits on another process, such as a server on the network).
+// With --benchmark_repetitions=N each side's time is the median of its N runs, which a shared
+// machine's bursts of other work move less than a single run.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,21 +29,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-        double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                      benchmark::GetTimeUnitMultiplier(r.time_unit);
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime() * toNs;
-        wall_[r.benchmark_name()] = r.GetAdjustedRealTime() * toNs;
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                    benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.run_type == Run::RT_Iteration) {
+        cpuRuns_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() * toNs);
+        wallRuns_[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * toNs);
+      } else if (r.aggregate_name == "median") {
+        // only the aggregates are reported (--benchmark_report_aggregates_only)
+        cpuRuns_[r.run_name.str()] = {r.GetAdjustedCPUTime() * toNs};
+        wallRuns_[r.run_name.str()] = {r.GetAdjustedRealTime() * toNs};
       }
+    }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    auto medians = [](std::map<std::string, std::vector<double>>& runs) {
+      std::map<std::string, double> out;
+      for (auto& [name, v] : runs) {
+        std::sort(v.begin(), v.end());
+        out[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+      }
+      return out;
+    };
+    const std::map<std::string, double> cpu = medians(cpuRuns_), wall = medians(wallRuns_);
     std::printf("\n%-58s %12s %12s %8s\n", "step over its bare work (CPU time; wall: wall-clock)", "step", "bare",
                 "ratio");
-    for (const auto& [step, bare, wall] : pairs_) {
-      const auto& times = wall ? wall_ : cpu_;
+    for (const auto& [step, bare, isWall] : pairs_) {
+      const auto& times = isWall ? wall : cpu;
       for (const auto& [name, ns] : times) {
         if (name.compare(0, step.size(), step) != 0 || (name.size() > step.size() && name[step.size()] != '/'))
           continue;
@@ -51,7 +69,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto b = times.find(bare + args);
         if (b == times.end()) b = times.find(bare + args + realTime);
         if (b == times.end() || b->second <= 0) continue;
-        std::printf("%-58s %10.1fus %10.1fus %7.2fx\n", (name + (wall ? " over " + bare + " (wall)" : "")).c_str(), ns / 1000,
+        std::printf("%-58s %10.1fus %10.1fus %7.2fx\n", (name + (isWall ? " over " + bare + " (wall)" : "")).c_str(), ns / 1000,
                     b->second / 1000, ns / b->second);
       }
     }
@@ -60,8 +78,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   Pairs pairs_;
-  std::map<std::string, double> cpu_;   // benchmark name -> CPU nanoseconds per iteration
-  std::map<std::string, double> wall_;  // benchmark name -> wall-clock nanoseconds per iteration
+  // benchmark name -> CPU and wall-clock nanoseconds per iteration, one entry per repetition
+  std::map<std::string, std::vector<double>> cpuRuns_, wallRuns_;
 };
 
 inline int RunWithRatios(int argc, char** argv, Pairs pairs) {
