@@ -81,6 +81,12 @@ class YzServerProcess {
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test or benchmark that crashes leaves no server behind
+      // Cases stop the server (SIGSTOP) to make it hang. In the test's process group it shared
+      // the group's fate: when the group was orphaned while the server was stopped (the shell
+      // that started the test runner in the background ended), the kernel sent the group SIGHUP
+      // and SIGCONT, which ended the server, or woke it, in the middle of a case. In a group of
+      // its own, with the test as its parent, it is never orphaned while the test runs.
+      setpgid(0, 0);
       FILE* log = std::fopen(Path("server.log").c_str(), "a");
       if (log) dup2(fileno(log), 2);
       std::vector<char*> argv;
