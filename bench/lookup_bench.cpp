@@ -140,8 +140,8 @@ void BM_PauseEndToListShown(benchmark::State& state) {
 
 // The statement the SQL-tag server runs for the list, on the sqlite3 interface alone: the
 // tag's text as SQLite reads it with the list's row limit, prepared once; each request binds
-// the keys (the typed prefix for the pinyin code, "%" for the other keys, the inpatient
-// pharmacy) and reads the 20 rows, every column.
+// the values the edit sends (the typed prefix for the pinyin code, "%" for the other keys, the
+// inpatient pharmacy) and reads the 20 rows, every column.
 void BM_PauseEndToListShown_SqliteQuery(benchmark::State& state) {
   auto db = Ward(static_cast<int>(state.range(0)));
   std::string text = db->Scalar("select sql_text from yz_sql_tag where tag = 118").ToString();
@@ -155,10 +155,13 @@ void BM_PauseEndToListShown_SqliteQuery(benchmark::State& state) {
   }
   for (auto _ : state) {
     sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     for (size_t i = 0; i < t.params.size(); ++i) {
+      // The edit gives the search keys and its one context value (the inpatient pharmacy); the
+      // other pharmacies stay null, as the edit leaves them.
       const std::string& name = t.params[i];
-      const char* value = i == 0 ? prefix.c_str() : name == "yp_zy" ? "1011" : "%";
-      sqlite3_bind_text(st, static_cast<int>(i + 1), value, -1, SQLITE_STATIC);
+      const char* value = i == 0 ? prefix.c_str() : i < 5 ? "%" : name == "yp_zy" ? "1011" : nullptr;
+      if (value) sqlite3_bind_text(st, static_cast<int>(i + 1), value, -1, SQLITE_STATIC);
     }
     int n = bench::ReadAllRows(st);
     if (n != 20) state.SkipWithError("expected 20 rows");
