@@ -82,11 +82,6 @@ bool ParseInteger(std::string_view s, int64_t* out) {
   return true;
 }
 
-bool Variant::IsNumeric() const {
-  auto t = Type();
-  return t == VarType::Int || t == VarType::Int64 || t == VarType::Double || t == VarType::Bool;
-}
-
 std::string Variant::ToString() const {
   switch (Type()) {
     case VarType::Unassigned:

@@ -48,7 +48,10 @@ class Variant {
   VarType Type() const { return static_cast<VarType>(v_.index()); }
   bool IsNull() const { return Type() == VarType::Null || Type() == VarType::Unassigned; }
   bool IsUnassigned() const { return Type() == VarType::Unassigned; }
-  bool IsNumeric() const;
+  bool IsNumeric() const {
+    auto t = Type();
+    return t == VarType::Int || t == VarType::Int64 || t == VarType::Double || t == VarType::Bool;
+  }
   bool IsText() const { return Type() == VarType::Text; }
 
   // Conversions. Null gives "", 0, false; a text that is not a number, date or boolean

@@ -77,7 +77,7 @@ void DataSet::Impl::MergeRows(const std::unordered_set<long long>& ids) {
     r->status = RowStatus::Unmodified;
     r->orig.reset();
   }
-  std::erase_if(deletedRows, [&](const std::unique_ptr<Row>& d) { return ids.count(d->id) != 0; });
+  std::erase_if(deletedRows, [&](const RowPtr& d) { return ids.count(d->id) != 0; });
   std::erase_if(log, [&](const LogEntry& e) { return ids.count(e.id) != 0; });
 }
 
@@ -119,9 +119,9 @@ void DataSet::Impl::UndoEntry(LogEntry& e) {
       break;
     case LogEntry::Delete: {
       deletedRows.erase(std::remove_if(deletedRows.begin(), deletedRows.end(),
-                                       [&](const std::unique_ptr<Row>& d) { return d->id == e.id; }),
+                                       [&](const RowPtr& d) { return d->id == e.id; }),
                         deletedRows.end());
-      if (!FindRow(e.id)) InsertRowBySeq(std::make_unique<Row>(e.before));
+      if (!FindRow(e.id)) InsertRowBySeq(NewRow(e.before));
       break;
     }
   }

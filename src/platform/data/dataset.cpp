@@ -88,6 +88,7 @@ void DataSet::Impl::ClearRows() {
   rows.clear();
   byId.Clear(nextId);
   deletedRows.clear();
+  pool.Trim();
   log.clear();
   view.clear();
   cur = -1;
@@ -97,8 +98,38 @@ void DataSet::Impl::ClearRows() {
   modified = false;
 }
 
-std::unique_ptr<Row> DataSet::Impl::MakeRow() {
-  auto r = std::make_unique<Row>();
+void RowPool::Reserve(size_t n) {
+  if (n == 0 || static_cast<size_t>(end_ - next_) >= n * sizeof(Row)) return;
+  blocks_.push_back(std::make_unique<std::byte[]>(n * sizeof(Row)));
+  next_ = blocks_.back().get();
+  end_ = next_ + n * sizeof(Row);
+}
+
+void* RowPool::Slot() {
+  if (freed_) {
+    void* at = freed_;
+    freed_ = *static_cast<void**>(at);
+    return at;
+  }
+  if (next_ == end_) {
+    Reserve(blockRows_);
+    blockRows_ = std::min<size_t>(blockRows_ * 2, 4096);
+  }
+  void* at = next_;
+  next_ += sizeof(Row);
+  return at;
+}
+
+void RowPool::Trim() noexcept {
+  if (live_ != 0) return;
+  blocks_.clear();
+  next_ = end_ = nullptr;
+  freed_ = nullptr;
+  blockRows_ = 64;
+}
+
+RowPtr DataSet::Impl::MakeRow() {
+  auto r = NewRow();
   r->id = nextId++;
   r->v.assign(fields.size(), Variant());
   return r;
@@ -113,7 +144,7 @@ int DataSet::Impl::RowIndex(long long id) const {
   Row* r = FindRow(id);
   if (!r) return -1;
   auto it = std::lower_bound(rows.begin(), rows.end(), r->seq,
-                             [](const std::unique_ptr<Row>& a, double s) { return a->seq < s; });
+                             [](const RowPtr& a, double s) { return a->seq < s; });
   for (; it != rows.end() && (*it)->seq == r->seq; ++it)
     if (it->get() == r) return static_cast<int>(it - rows.begin());
   for (size_t i = 0; i < rows.size(); ++i)
@@ -121,14 +152,14 @@ int DataSet::Impl::RowIndex(long long id) const {
   return -1;
 }
 
-void DataSet::Impl::InsertRowBySeq(std::unique_ptr<Row> r) {
+void DataSet::Impl::InsertRowBySeq(RowPtr r) {
   auto it = std::lower_bound(rows.begin(), rows.end(), r->seq,
-                             [](const std::unique_ptr<Row>& a, double s) { return a->seq < s; });
+                             [](const RowPtr& a, double s) { return a->seq < s; });
   byId.Set(r->id, r.get());
   rows.insert(it, std::move(r));
 }
 
-std::unique_ptr<Row> DataSet::Impl::TakeRow(long long id) {
+RowPtr DataSet::Impl::TakeRow(long long id) {
   int i = RowIndex(id);
   if (i < 0) return nullptr;
   byId.Erase(id);
@@ -470,12 +501,33 @@ void DataSet::Impl::LoadPacket(const DataPacket& p) {
     if (col[i] >= 0) packetKey[i] = p.columns[static_cast<size_t>(col[i])].key;
   }
   std::vector<FieldType> types(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) types[i] = fields[i]->DataType();
+  std::vector<char> numeric(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    types[i] = fields[i]->DataType();
+    numeric[i] = IsNumericType(types[i]);
+  }
+  // Whether a value is stored as it comes for a field (else it is converted to the field's type).
+  auto fits = [&](const Variant& v, size_t i) {
+    const FieldType t = types[i];
+    if (t == FieldType::Blob) return true;
+    switch (v.Type()) {
+      case VarType::Unassigned:
+      case VarType::Null: return true;
+      case VarType::Text: return t == FieldType::String || t == FieldType::FixedChar;
+      case VarType::Bool: return numeric[i] || t == FieldType::Boolean;
+      case VarType::Int:
+      case VarType::Int64:
+      case VarType::Double: return numeric[i] != 0;
+      case VarType::DateTime: return t == FieldType::DateTime;
+      default: return false;
+    }
+  };
   rows.reserve(p.rows.size());
   byId.Reserve(p.rows.size());
+  pool.Reserve(p.rows.size());
   double seq = 0;
   for (const auto& pr : p.rows) {
-    auto r = std::make_unique<Row>();
+    auto r = NewRow();
     r->id = nextId++;
     r->seq = seq++;
     r->pstatus = pr.status;
@@ -488,12 +540,7 @@ void DataSet::Impl::LoadPacket(const DataPacket& p) {
         continue;
       }
       const Variant& v = pr.values[static_cast<size_t>(c)];
-      const FieldType t = types[i];
-      bool fits = v.IsNull() || (v.IsText() && (t == FieldType::String || t == FieldType::FixedChar)) ||
-                  (v.IsNumeric() && IsNumericType(t)) ||
-                  (v.Type() == VarType::DateTime && t == FieldType::DateTime) ||
-                  (v.Type() == VarType::Bool && t == FieldType::Boolean) || t == FieldType::Blob;
-      if (fits) {
+      if (fits(v, i)) {
         r->v.push_back(v);
       } else {
         try {

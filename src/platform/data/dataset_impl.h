@@ -1,7 +1,9 @@
 // Internal state of a dataset: fields, rows, the sorted and filtered view, the cursor, the
 // edit buffer and the change log. Only the data layer's own sources include this.
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,58 @@ struct Row {
   std::vector<Variant> v;                    // one slot per field; calculated slots are a cache
   std::shared_ptr<const std::vector<Variant>> orig;  // values as fetched; null for inserted rows
 };
+
+// Rows come from blocks of many rows instead of one allocation each: a packet's rows lie side
+// by side in memory, which opening, filtering and sorting walk in order, and each row costs
+// one allocation less. A freed row's place is reused; the blocks go when no row is left.
+class RowPool {
+ public:
+  RowPool() = default;
+  RowPool(const RowPool&) = delete;
+  RowPool& operator=(const RowPool&) = delete;
+  ~RowPool() = default;  // the pool's owner frees its rows first
+
+  // Room for `n` more rows in one block (the rows of a packet).
+  void Reserve(size_t n);
+  template <class... Args>
+  Row* New(Args&&... args) {
+    void* at = Slot();
+    try {
+      Row* r = new (at) Row(std::forward<Args>(args)...);
+      ++live_;
+      return r;
+    } catch (...) {
+      Free(at);
+      throw;
+    }
+  }
+  void Delete(Row* r) noexcept {
+    r->~Row();
+    --live_;
+    Free(r);
+  }
+  // Gives the blocks back when every row has been freed.
+  void Trim() noexcept;
+
+ private:
+  void* Slot();
+  void Free(void* at) noexcept {
+    *static_cast<void**>(at) = freed_;  // a freed place holds the next freed one
+    freed_ = at;
+  }
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;  // the current block's first unused place
+  std::byte* end_ = nullptr;
+  void* freed_ = nullptr;
+  size_t live_ = 0;
+  size_t blockRows_ = 64;  // the next block's size when none was reserved; grows to 4096
+};
+
+struct RowRelease {
+  RowPool* pool = nullptr;
+  void operator()(Row* r) const noexcept { pool->Delete(r); }
+};
+using RowPtr = std::unique_ptr<Row, RowRelease>;
 
 struct LogEntry {
   enum Op { Edit, Insert, Delete } op;
@@ -104,9 +158,10 @@ struct DataSet::Impl {
   bool hasCalc = false, hasLookup = false, hasInternal = false;
 
   // ---- rows
-  std::vector<std::unique_ptr<Row>> rows;         // live rows in natural order (by seq)
-  RowIndexById byId;                              // the live rows by id
-  std::vector<std::unique_ptr<Row>> deletedRows;  // deleted fetched rows (for the delta)
+  RowPool pool;                      // where the rows below live (declared first, freed last)
+  std::vector<RowPtr> rows;          // live rows in natural order (by seq)
+  RowIndexById byId;                 // the live rows by id
+  std::vector<RowPtr> deletedRows;   // deleted fetched rows (for the delta)
   std::vector<LogEntry> log;
   long long nextId = 0;
 
@@ -144,8 +199,10 @@ struct DataSet::Impl {
   std::vector<int> FieldList(std::string_view names) const;  // "a;b" -> indices, throws when missing
   void RegisterFields();
   void ClearRows();
-  Row* NewRow();
-  std::unique_ptr<Row> MakeRow();
+  RowPtr MakeRow();
+  // A row of the pool: empty, or a copy of `from`.
+  RowPtr NewRow() { return RowPtr(pool.New(), RowRelease{&pool}); }
+  RowPtr NewRow(const Row& from) { return RowPtr(pool.New(from), RowRelease{&pool}); }
   void CalcRow(Row* r);  // runs OnCalcFields for r (calculated slots cleared first)
   void FillComputed(Row* r, bool calc, bool lookup);
   Variant LookupValue(const Field& f, Row* r);
@@ -170,8 +227,8 @@ struct DataSet::Impl {
   DataPacket MakePacket() const;
   Row* FindRow(long long id) const;
   int RowIndex(long long id) const;
-  void InsertRowBySeq(std::unique_ptr<Row> r);
-  std::unique_ptr<Row> TakeRow(long long id);
+  void InsertRowBySeq(RowPtr r);
+  RowPtr TakeRow(long long id);
   void SetFieldValue(int idx, const Variant& v);
   Variant Convert(const Field& f, const Variant& v) const;
 
