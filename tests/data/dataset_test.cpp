@@ -482,6 +482,8 @@ TEST(Filters, ExpressionsSelectTheRightRows) {
       {"order_name not like 'S%'", {1, 3, 4, 5}},
       {"order_name like 'Sal%' or order_name like 'sal%'", {2}},
       {"doseage < 100 and doseage >= 0.5", {1, 4}},  // 100 is not below 100; null is neither
+      {"parent_no < 200 or order_name > 'a'", {3, 4, 5}},  // texts bytewise: 'A' < 'a'
+      {"trim(order_code) like '025%' and not (status_flag = '5')", {1}},
   };
   for (const auto& c : cases) {
     ds.SetFilter(c.expr);

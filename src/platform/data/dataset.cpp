@@ -307,18 +307,24 @@ void DataSet::Impl::RebuildView(Row* keep) {
   if (!filt) {
     for (auto& r : rows) view.push_back(r.get());
   } else {
-    // The test of one row waits on memory: the rows and their values are asked for ahead
-    // (a row's object a few rows before its values), so those reads overlap the tests.
+    // The test of one row waits on memory: the values the filter reads are asked for a few
+    // rows ahead, so those reads overlap the tests (the rows themselves lie side by side).
+    size_t from = 0, to = 0;  // bytes of a row's values the filter reads
+    if (filterExpr && !filterExpr->Fields().empty()) {
+      auto [lo, hi] = std::minmax_element(filterExpr->Fields().begin(), filterExpr->Fields().end());
+      from = static_cast<size_t>(*lo) * sizeof(Variant);
+      to = static_cast<size_t>(*hi + 1) * sizeof(Variant);
+    }
+    // An expression on stored values alone is matched straight against the rows.
+    const bool plain = filterExpr && !filterUsesComputed && !ds.OnFilterRecord;
     const size_t n = rows.size();
     for (size_t i = 0; i < n; ++i) {
-      if (i + 8 < n) __builtin_prefetch(rows[i + 8].get());
-      if (i + 4 < n) {
-        const std::vector<Variant>& ahead = rows[i + 4]->v;
-        const char* at = reinterpret_cast<const char*>(ahead.data());
-        const char* end = reinterpret_cast<const char*>(ahead.data() + ahead.size());
-        for (; at < end; at += 64) __builtin_prefetch(at);
+      if (i + 4 < n && to > from && rows[i + 4]->v.size() * sizeof(Variant) >= to) {
+        const char* base = reinterpret_cast<const char*>(rows[i + 4]->v.data());
+        for (size_t at = from; at < to; at += 64) __builtin_prefetch(base + at);
       }
-      if (PassesFilter(rows[i].get())) view.push_back(rows[i].get());
+      Row* r = rows[i].get();
+      if (plain ? filterExpr->Match(r->v) : PassesFilter(r)) view.push_back(r);
     }
   }
   SortView();

@@ -21,6 +21,29 @@ size_t Utf8Len(unsigned char c) {
   return 1;
 }
 
+// Bytewise comparison and prefix test of the short texts filters mostly see (codes, flags),
+// without a library call per row; long texts go to memcmp.
+int CompareBytes(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n > 16) {
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  if (prefix.size() > 16) return s.substr(0, prefix.size()) == prefix;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (s[i] != prefix[i]) return false;
+  return true;
+}
+
 bool CharEq(char a, char b, bool ci) {
   if (!ci) return a == b;
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -46,6 +69,12 @@ struct Node {
   // a comparison of a field with a number: the number, compared with numeric values directly
   bool numberRight = false;
   double number = 0;
+  // The shapes most filters are made of, tested without the general walk: a like of a plain
+  // prefix on a field or its trimmed text, a field's text compared with a text, a field
+  // compared with a number. Anything else (and a value of another kind) takes the walk.
+  enum class Quick : unsigned char { None, Prefix, TrimmedPrefix, Text, Number } quick = Quick::None;
+  int quickField = -1;
+  std::string quickText;  // the prefix, or the text compared with
 
   // Evaluates to a value; a field or literal answers a reference without copying.
   const Variant& Eval(const std::vector<Variant>& row, Variant& tmp) const;
@@ -53,6 +82,8 @@ struct Node {
   // trim, upper and lower of one. Anything else answers Other (and is evaluated as a value).
   Read View(const std::vector<Variant>& row, std::string_view* out) const;
   bool Test(const std::vector<Variant>& row) const;
+  // Test, with the quick shapes answered here.
+  bool Pass(const std::vector<Variant>& row) const;
 };
 
 bool Like(std::string_view s, std::string_view p, bool ci) {
@@ -82,6 +113,63 @@ bool Like(std::string_view s, std::string_view p, bool ci) {
   }
   while (pi < p.size() && p[pi] == '%') ++pi;
   return pi == p.size();
+}
+
+namespace {
+
+bool Compared(Op op, int c) {
+  switch (op) {
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Gt: return c > 0;
+    case Op::Le: return c <= 0;
+    default: return c >= 0;
+  }
+}
+
+}  // namespace
+
+bool Node::Pass(const std::vector<Variant>& row) const {
+  if (quick == Quick::None) {
+    // Chains are walked here too, so a row's test stays in this small function.
+    if (op == Op::And) {
+      for (auto& t : terms)
+        if (!t->Pass(row)) return false;
+      return true;
+    }
+    if (op == Op::Or) {
+      for (auto& t : terms)
+        if (t->Pass(row)) return true;
+      return false;
+    }
+    return Test(row);
+  }
+  const Variant& v = row[static_cast<size_t>(quickField)];
+  switch (quick) {
+    case Quick::Prefix:
+    case Quick::TrimmedPrefix:
+      if (const std::string* t = v.TextPtr()) {
+        std::string_view x = *t;
+        if (quick == Quick::TrimmedPrefix) {
+          while (!x.empty() && static_cast<unsigned char>(x.front()) <= ' ') x.remove_prefix(1);
+          while (!x.empty() && static_cast<unsigned char>(x.back()) <= ' ') x.remove_suffix(1);
+        }
+        return StartsWith(x, quickText) == (op == Op::Like);
+      }
+      break;
+    case Quick::Text:
+      if (const std::string* t = v.TextPtr()) return Compared(op, CompareBytes(*t, quickText));
+      break;
+    case Quick::Number:
+      if (v.IsNumeric()) {
+        double d = v.ToDouble();
+        return Compared(op, d < number ? -1 : d > number ? 1 : 0);
+      }
+      break;
+    default: break;
+  }
+  return Test(row);
 }
 
 const Variant& Node::Eval(const std::vector<Variant>& row, Variant& tmp) const {
@@ -153,13 +241,13 @@ bool Node::Test(const std::vector<Variant>& row) const {
   switch (op) {
     case Op::Or:
       for (auto& t : terms)
-        if (t->Test(row)) return true;
+        if (t->Pass(row)) return true;
       return false;
     case Op::And:
       for (auto& t : terms)
-        if (!t->Test(row)) return false;
+        if (!t->Pass(row)) return false;
       return true;
-    case Op::Not: return !a->Test(row);
+    case Op::Not: return !a->Pass(row);
     case Op::IsNull:
     case Op::IsNotNull: {
       Variant t;
@@ -171,7 +259,7 @@ bool Node::Test(const std::vector<Variant>& row) const {
       std::string_view xs, ys;
       Read rx = a->View(row, &xs);
       if (rx == Read::Null) return false;
-      if (likePrefix && rx == Read::Text) return xs.starts_with(prefix) == (op == Op::Like);
+      if (likePrefix && rx == Read::Text) return StartsWith(xs, prefix) == (op == Op::Like);
       Read ry = b->View(row, &ys);
       if (ry == Read::Null) return false;
       if (rx == Read::Text && ry == Read::Text) return Like(xs, ys) == (op == Op::Like);
@@ -203,7 +291,7 @@ bool Node::Test(const std::vector<Variant>& row) const {
       if (rx == Read::Null || ry == Read::Null) return false;
       if (rx == Read::Text && ry == Read::Text) {
         // Two texts compare bytewise, as values do.
-        c = xs.compare(ys);
+        c = CompareBytes(xs, ys);
       } else {
         Variant ta, tb;
         const Variant& x = a->Eval(row, ta);
@@ -452,6 +540,12 @@ class Parser {
     if (n->a->op == Op::Field && n->b->op == Op::Literal && n->b->value.IsNumeric()) {
       n->numberRight = true;
       n->number = n->b->value.ToDouble();
+      n->quick = Node::Quick::Number;
+      n->quickField = n->a->field;
+    } else if (n->a->op == Op::Field && n->b->op == Op::Literal && n->b->value.IsText()) {
+      n->quick = Node::Quick::Text;
+      n->quickField = n->a->field;
+      n->quickText = *n->b->value.TextPtr();
     }
     return n;
   }
@@ -464,6 +558,12 @@ class Parser {
     if (t.empty() || t.back() != '%' || t.find_first_of("%_") != t.size() - 1) return n;
     n->likePrefix = true;
     n->prefix = t.substr(0, t.size() - 1);
+    const Node& x = *n->a;
+    if (x.op == Op::Field || (x.op == Op::Trim && x.a->op == Op::Field)) {
+      n->quick = x.op == Op::Field ? Node::Quick::Prefix : Node::Quick::TrimmedPrefix;
+      n->quickField = x.op == Op::Field ? x.field : x.a->field;
+      n->quickText = n->prefix;
+    }
     return n;
   }
 
@@ -597,6 +697,6 @@ std::unique_ptr<Expression> Expression::Parse(std::string_view text, const Bindi
   return e;
 }
 
-bool Expression::Match(const std::vector<Variant>& row) const { return root_->Test(row); }
+bool Expression::Match(const std::vector<Variant>& row) const { return root_->Pass(row); }
 
 }  // namespace yz::data::filter
