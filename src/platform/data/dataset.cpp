@@ -1,4 +1,7 @@
 // The dataset core: fields, rows, cursor, states, events, filters, search and sorting.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <algorithm>
 #include <cctype>
 
@@ -98,16 +101,29 @@ void DataSet::Impl::ClearRows() {
   modified = false;
 }
 
+// A place not in use is marked unreadable for the address sanitizer, so that a row read after
+// it was freed is still reported in the sanitized build although its memory stays in the pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define YZ_ROWS_HIDE(p, n) __asan_poison_memory_region((p), (n))
+#define YZ_ROWS_SHOW(p, n) __asan_unpoison_memory_region((p), (n))
+#else
+#define YZ_ROWS_HIDE(p, n) ((void)(p), (void)(n))
+#define YZ_ROWS_SHOW(p, n) ((void)(p), (void)(n))
+#endif
+
 void RowPool::Reserve(size_t n) {
   if (n == 0 || static_cast<size_t>(end_ - next_) >= n * sizeof(Row)) return;
-  blocks_.push_back(std::make_unique<std::byte[]>(n * sizeof(Row)));
-  next_ = blocks_.back().get();
-  end_ = next_ + n * sizeof(Row);
+  const size_t size = n * sizeof(Row);
+  blocks_.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[size]), size});  // not zeroed
+  next_ = blocks_.back().bytes.get();
+  end_ = next_ + size;
+  YZ_ROWS_HIDE(next_, size);
 }
 
 void* RowPool::Slot() {
   if (freed_) {
     void* at = freed_;
+    YZ_ROWS_SHOW(at, sizeof(Row));
     freed_ = *static_cast<void**>(at);
     return at;
   }
@@ -117,15 +133,27 @@ void* RowPool::Slot() {
   }
   void* at = next_;
   next_ += sizeof(Row);
+  YZ_ROWS_SHOW(at, sizeof(Row));
   return at;
+}
+
+void RowPool::Free(void* at) noexcept {
+  *static_cast<void**>(at) = freed_;  // a freed place holds the next freed one
+  freed_ = at;
+  YZ_ROWS_HIDE(at, sizeof(Row));
 }
 
 void RowPool::Trim() noexcept {
   if (live_ != 0) return;
+  for (auto& b : blocks_) YZ_ROWS_SHOW(b.bytes.get(), b.size);
   blocks_.clear();
   next_ = end_ = nullptr;
   freed_ = nullptr;
   blockRows_ = 64;
+}
+
+RowPool::~RowPool() {
+  for (auto& b : blocks_) YZ_ROWS_SHOW(b.bytes.get(), b.size);
 }
 
 RowPtr DataSet::Impl::MakeRow() {

@@ -31,7 +31,7 @@ class RowPool {
   RowPool() = default;
   RowPool(const RowPool&) = delete;
   RowPool& operator=(const RowPool&) = delete;
-  ~RowPool() = default;  // the pool's owner frees its rows first
+  ~RowPool();  // the pool's owner frees its rows first
 
   // Room for `n` more rows in one block (the rows of a packet).
   void Reserve(size_t n);
@@ -57,11 +57,12 @@ class RowPool {
 
  private:
   void* Slot();
-  void Free(void* at) noexcept {
-    *static_cast<void**>(at) = freed_;  // a freed place holds the next freed one
-    freed_ = at;
-  }
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  void Free(void* at) noexcept;
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   std::byte* next_ = nullptr;  // the current block's first unused place
   std::byte* end_ = nullptr;
   void* freed_ = nullptr;
