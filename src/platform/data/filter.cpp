@@ -117,6 +117,13 @@ bool Like(std::string_view s, std::string_view p, bool ci) {
 
 namespace {
 
+// The text without the blanks and control characters at its ends, as trim() gives it.
+std::string_view Trimmed(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+
 bool Compared(Op op, int c) {
   switch (op) {
     case Op::Eq: return c == 0;
@@ -150,11 +157,7 @@ bool Node::Pass(const std::vector<Variant>& row) const {
     case Quick::Prefix:
     case Quick::TrimmedPrefix:
       if (const std::string* t = v.TextPtr()) {
-        std::string_view x = *t;
-        if (quick == Quick::TrimmedPrefix) {
-          while (!x.empty() && static_cast<unsigned char>(x.front()) <= ' ') x.remove_prefix(1);
-          while (!x.empty() && static_cast<unsigned char>(x.back()) <= ' ') x.remove_suffix(1);
-        }
+        std::string_view x = quick == Quick::TrimmedPrefix ? Trimmed(*t) : std::string_view(*t);
         return StartsWith(x, quickText) == (op == Op::Like);
       }
       break;
@@ -218,10 +221,7 @@ Read Node::View(const std::vector<Variant>& row, std::string_view* out) const {
       Read r = a->View(row, out);
       if (r != Read::Text) return r;
       if (op == Op::Trim) {
-        std::string_view t = *out;
-        while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
-        while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
-        *out = t;
+        *out = Trimmed(*out);
         return Read::Text;
       }
       folded.assign(out->data(), out->size());
@@ -282,8 +282,7 @@ bool Node::Test(const std::vector<Variant>& row) const {
         if (x.IsNumeric()) {
           double d = x.ToDouble();
           c = d < number ? -1 : d > number ? 1 : 0;
-          return op == Op::Eq ? c == 0 : op == Op::Ne ? c != 0 : op == Op::Lt ? c < 0 : op == Op::Gt ? c > 0
-                 : op == Op::Le ? c <= 0 : c >= 0;
+          return Compared(op, c);
         }
       }
       std::string_view xs, ys;
@@ -303,14 +302,7 @@ bool Node::Test(const std::vector<Variant>& row) const {
           return false;
         }
       }
-      switch (op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Gt: return c > 0;
-        case Op::Le: return c <= 0;
-        default: return c >= 0;
-      }
+      return Compared(op, c);
     }
     default: {
       Variant t;
