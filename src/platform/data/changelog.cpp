@@ -17,6 +17,21 @@ int DataSet::Impl::ChangeCount() const {
 }
 
 DataPacket DataSet::Impl::BuildDelta(std::vector<long long>* ids) const {
+  return const_cast<Impl*>(this)->LendDelta(ids, nullptr);  // lends nothing without `lent`
+}
+
+void DataSet::Impl::GiveBack(DataPacket& delta, std::vector<Lent>& lent,
+                             const std::function<bool(long long)>& keep) {
+  for (Lent& l : lent) {
+    if (!l.row) continue;
+    std::vector<Variant>& values = delta.rows[l.packetRow].values;
+    if (keep && keep(l.row->id)) l.row->v = values;
+    else l.row->v.swap(values);
+    l.row = nullptr;
+  }
+}
+
+DataPacket DataSet::Impl::LendDelta(std::vector<long long>* ids, std::vector<Lent>* lent) {
   DataPacket p = MakePacketColumns();
   std::unordered_map<long long, const Row*> gone;
   for (const auto& r : deletedRows) gone.emplace(r->id, r.get());
@@ -44,7 +59,14 @@ DataPacket DataSet::Impl::BuildDelta(std::vector<long long>* ids) const {
     if (const Row* live = FindRow(id); live && live->status != RowStatus::Unmodified) {
       const Row& r = *live;
       if (r.status == RowStatus::Inserted) {
-        push(RowStatus::Inserted, DataValues(r), id);
+        if (lent && dataIdx.size() == fields.size() && r.v.size() == fields.size()) {
+          lent->push_back(Lent{FindRow(id), p.rows.size()});
+          std::vector<Variant> values;
+          values.swap(lent->back().row->v);
+          push(RowStatus::Inserted, std::move(values), id);
+        } else {
+          push(RowStatus::Inserted, DataValues(r), id);
+        }
       } else {
         const std::vector<Variant>& o = r.orig ? *r.orig : r.v;
         std::vector<Variant> oldv, newv;

@@ -88,15 +88,25 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
   auto& im = impl();
   im.CheckBrowseMode();
   std::vector<long long> ids;
-  DataPacket delta = im.BuildDelta(&ids);
+  std::vector<Impl::Lent> lent;
+  DataPacket delta = im.LendDelta(&ids, &lent);
+  // Whatever happens from here on (the server unreachable, a provider failure: the log stays
+  // untouched), the rows get their values back.
+  struct GiveBackAtEnd {
+    Impl& im;
+    DataPacket& delta;
+    std::vector<Impl::Lent>& lent;
+    ~GiveBackAtEnd() { im.GiveBack(delta, lent, nullptr); }
+  } giveBack{im, delta, lent};
   if (delta.rows.empty()) return 0;
-  // A throw here (server unreachable, provider failure) leaves the log untouched.
   ApplyResult res = Server().ApplyUpdates(providerName_, delta, maxErrors);
 
   std::unordered_map<long long, const ApplyError*> errorOf;
   for (const auto& e : res.errors)
     if (e.deltaRow >= 0 && static_cast<size_t>(e.deltaRow) < ids.size())
       errorOf.emplace(ids[static_cast<size_t>(e.deltaRow)], &e);
+  // A refused row's values stay in the packet too, for its reconcile below.
+  im.GiveBack(delta, lent, [&](long long id) { return errorOf.count(id) != 0; });
 
   // Each changed row once, in delta order, with its packet rows: the new values (or the only
   // row of an insert or delete) and the old values of a modification.

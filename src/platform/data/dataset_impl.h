@@ -2,6 +2,7 @@
 // edit buffer and the change log. Only the data layer's own sources include this.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -237,6 +238,18 @@ struct DataSet::Impl {
   int ChangeCount() const;
   // The delta and, per packet row, the id of the row it came from.
   DataPacket BuildDelta(std::vector<long long>* ids) const;
+  // The same delta for a save: the values of a new row whose fields are all stored ones are
+  // lent to the packet instead of copied (a save of thousands of rows copied and freed them
+  // all); the row holds nothing until GiveBack, which must follow whatever the save does.
+  struct Lent {
+    Row* row;
+    size_t packetRow;
+  };
+  DataPacket LendDelta(std::vector<long long>* ids, std::vector<Lent>* lent);
+  // Lent values back to their rows (each once: a given-back entry is marked so); a row for
+  // which `keep` answers true gets a copy, and the packet keeps its values (for the reconcile
+  // of a refused row).
+  void GiveBack(DataPacket& delta, std::vector<Lent>& lent, const std::function<bool(long long)>& keep);
   // The rows' current values become their fetched values (their changes leave the log), in
   // one pass over the rows, the deleted rows and the log.
   void MergeRows(const std::unordered_set<long long>& ids);
