@@ -298,6 +298,9 @@ void TfrmMainInput::EdtyznameDBEditEnter() {
   EntryState().scrollFollow = true;
   EnsureEditing(a);
   if (a.FieldByName("charge_amount").IsNull()) a.FieldByName("charge_amount").SetAsFloat(1);
+  // The limit is the chosen item's own: a drug chosen before on this row leaves none behind
+  // (a treatment item has none).
+  prescriptionLimit = 0;
   if (serial != "**") {
     if (data::Field* limit = item.FindField("处方上限"))
       prescriptionLimit = limit->IsNull() ? 0 : static_cast<int>(limit->AsFloat());
