@@ -243,10 +243,21 @@ void TfrmMainInput::EdtyznameDBEditEnter() {
       return;
     }
   }
-  // 7-8. The number: a new one, or the existing order's own.
   suprice_flag = configured("suprice_flag");
-  EnsureEditing(a);
+  // An operation's name comes from its dialog before the row is touched: abandoning the dialog
+  // abandons the insertion and leaves the row as it was (an exclusive order chosen on it before
+  // keeps the stops it set on other orders).
   std::string trimmedType = text::Trim(type);
+  if (trimmedType == "9") {
+    SetEnable(false);
+    operationText = ComposeOperationText(name);
+    if (operationText.empty()) {
+      a.Cancel();
+      return;
+    }
+  }
+  // 7-8. The number: a new one, or the existing order's own.
+  EnsureEditing(a);
   if (!a.FieldByName("act_order_no").IsNull() && a.FieldByName("act_order_no").AsFloat() != 0) {
     RefillExistingRow(a, trimmedType, expensive);
   } else if (!NumberNewRow(a, trimmedType, expensive)) {
@@ -379,14 +390,12 @@ void TfrmMainInput::InsertOrdinary(data::DataSet& a, data::DataSet& /*item*/, co
   }
 }
 
-bool TfrmMainInput::InsertOperation(data::DataSet& a, data::DataSet& /*item*/, const std::string& name,
+bool TfrmMainInput::InsertOperation(data::DataSet& a, data::DataSet& /*item*/, const std::string& /*name*/,
                                     const std::string& code, const std::string& type, const std::string& exclusive,
                                     const std::string& store, const std::string& expensive,
                                     const std::string& description) {
   auto& s = Session();
-  SetEnable(false);
-  operationText = ComposeOperationText(name);
-  // Abandoning the operation dialog abandons the insertion: no nameless order is left.
+  // The name was composed in the operation dialog before the row was numbered.
   if (operationText.empty()) {
     a.Cancel();
     return false;
