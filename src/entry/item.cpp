@@ -157,7 +157,9 @@ void TfrmMainInput::RefillExistingRow(data::DataSet& a, const std::string& type,
     for (const char* k : kept) keep = keep || text::SameText(f.FieldName(), k);
     if (!keep) f.Clear();
   }
-  insertionOrderNo = number.ToInt64();
+  // The row was an order before this insertion (saved or not): this insertion numbered nothing,
+  // so a template chosen over it, or abandoned, never deletes it.
+  insertionOrderNo = 0;
   a.FieldByName("alter_print_order").SetValue(number);
   a.FieldByName("deleted_flag").SetAsString("0");
   a.FieldByName("pay_self").SetAsString(PaySelfFor(expensive));
