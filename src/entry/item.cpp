@@ -138,9 +138,10 @@ bool TfrmMainInput::NumberNewRow(data::DataSet& a, const std::string& type, cons
 
 void TfrmMainInput::RefillExistingRow(data::DataSet& a, const std::string& type, const std::string& expensive) {
   Variant number = a.FieldByName("act_order_no").Value();
-  // An exclusive order re-chosen first gives back the stops it set on other orders.
+  // An exclusive order re-chosen first gives back the stops it set on other orders; a group
+  // template chosen over it leaves it as it was, stops included (DropChoiceRow).
   std::string ownExclusive = text::Trim(a.FieldByName("exclusive_type").AsString());
-  if (!ownExclusive.empty() && ownExclusive != "0" && ownExclusive != "1") {
+  if (type != "e" && !ownExclusive.empty() && ownExclusive != "0" && ownExclusive != "1") {
     ExclusiveUndo(number.ToInt64());
     EnsureEditing(a);
   }
