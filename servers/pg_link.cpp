@@ -94,8 +94,26 @@ PgLink::PgLink(std::string conninfo) : conninfo_(std::move(conninfo)) {
     conn_ = nullptr;
     throw Error("Cannot connect to the database: " + msg);
   }
-  PQsetClientEncoding(conn_, "UTF8");
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);  // "already exists, skipping" and the like
+  try {
+    SetUpSession();
+  } catch (...) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw;
+  }
+}
+
+// Texts travel as UTF-8, and a backslash in a quoted text is a plain character whatever the
+// server's configuration says: the module's texts reach SQL with their quotes doubled and
+// nothing else escaped, so a text ending in a backslash must not swallow its closing quote.
+void PgLink::SetUpSession() {
+  PQsetClientEncoding(conn_, "UTF8");
+  PGresult* r = PQexec(conn_, "set standard_conforming_strings = on");
+  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  std::string msg = ok ? std::string() : text::Trim(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+  PQclear(r);
+  if (!ok) throw Error("Cannot set up the database session: " + msg);
 }
 
 PgLink::~PgLink() { PQfinish(conn_); }
@@ -115,7 +133,7 @@ void PgLink::Ready(const std::string& sql) {
   }
   PQreset(conn_);
   if (PQstatus(conn_) != CONNECTION_OK) Lost(PQerrorMessage(conn_));
-  PQsetClientEncoding(conn_, "UTF8");
+  SetUpSession();
 }
 
 PgLink::Result PgLink::Run(const std::string& sqlIn, size_t count, const Variant* const* values) {

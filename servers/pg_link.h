@@ -30,6 +30,7 @@ class PgLink {
   struct Result;
   Result Run(const std::string& sql, size_t count, const Variant* const* values);
   void Ready(const std::string& sql);
+  void SetUpSession();
   [[noreturn]] void Lost(const std::string& why);
 
   std::string conninfo_;

@@ -138,9 +138,10 @@ bool TfrmMainInput::NumberNewRow(data::DataSet& a, const std::string& type, cons
 
 void TfrmMainInput::RefillExistingRow(data::DataSet& a, const std::string& type, const std::string& expensive) {
   Variant number = a.FieldByName("act_order_no").Value();
-  // An exclusive order re-chosen first gives back the stops it set on other orders.
+  // An exclusive order re-chosen first gives back the stops it set on other orders; a group
+  // template chosen over it leaves it as it was, stops included (DropChoiceRow).
   std::string ownExclusive = text::Trim(a.FieldByName("exclusive_type").AsString());
-  if (!ownExclusive.empty() && ownExclusive != "0" && ownExclusive != "1") {
+  if (type != "e" && !ownExclusive.empty() && ownExclusive != "0" && ownExclusive != "1") {
     ExclusiveUndo(number.ToInt64());
     EnsureEditing(a);
   }
@@ -157,7 +158,9 @@ void TfrmMainInput::RefillExistingRow(data::DataSet& a, const std::string& type,
     for (const char* k : kept) keep = keep || text::SameText(f.FieldName(), k);
     if (!keep) f.Clear();
   }
-  insertionOrderNo = number.ToInt64();
+  // The row was an order before this insertion (saved or not): this insertion numbered nothing,
+  // so a template chosen over it, or abandoned, never deletes it.
+  insertionOrderNo = 0;
   a.FieldByName("alter_print_order").SetValue(number);
   a.FieldByName("deleted_flag").SetAsString("0");
   a.FieldByName("pay_self").SetAsString(PaySelfFor(expensive));
@@ -243,10 +246,21 @@ void TfrmMainInput::EdtyznameDBEditEnter() {
       return;
     }
   }
-  // 7-8. The number: a new one, or the existing order's own.
   suprice_flag = configured("suprice_flag");
-  EnsureEditing(a);
+  // An operation's name comes from its dialog before the row is touched: abandoning the dialog
+  // abandons the insertion and leaves the row as it was (an exclusive order chosen on it before
+  // keeps the stops it set on other orders).
   std::string trimmedType = text::Trim(type);
+  if (trimmedType == "9") {
+    SetEnable(false);
+    operationText = ComposeOperationText(name);
+    if (operationText.empty()) {
+      a.Cancel();
+      return;
+    }
+  }
+  // 7-8. The number: a new one, or the existing order's own.
+  EnsureEditing(a);
   if (!a.FieldByName("act_order_no").IsNull() && a.FieldByName("act_order_no").AsFloat() != 0) {
     RefillExistingRow(a, trimmedType, expensive);
   } else if (!NumberNewRow(a, trimmedType, expensive)) {
@@ -298,6 +312,9 @@ void TfrmMainInput::EdtyznameDBEditEnter() {
   EntryState().scrollFollow = true;
   EnsureEditing(a);
   if (a.FieldByName("charge_amount").IsNull()) a.FieldByName("charge_amount").SetAsFloat(1);
+  // The limit is the chosen item's own: a drug chosen before on this row leaves none behind
+  // (a treatment item has none).
+  prescriptionLimit = 0;
   if (serial != "**") {
     if (data::Field* limit = item.FindField("处方上限"))
       prescriptionLimit = limit->IsNull() ? 0 : static_cast<int>(limit->AsFloat());
@@ -376,14 +393,12 @@ void TfrmMainInput::InsertOrdinary(data::DataSet& a, data::DataSet& /*item*/, co
   }
 }
 
-bool TfrmMainInput::InsertOperation(data::DataSet& a, data::DataSet& /*item*/, const std::string& name,
+bool TfrmMainInput::InsertOperation(data::DataSet& a, data::DataSet& /*item*/, const std::string& /*name*/,
                                     const std::string& code, const std::string& type, const std::string& exclusive,
                                     const std::string& store, const std::string& expensive,
                                     const std::string& description) {
   auto& s = Session();
-  SetEnable(false);
-  operationText = ComposeOperationText(name);
-  // Abandoning the operation dialog abandons the insertion: no nameless order is left.
+  // The name was composed in the operation dialog before the row was numbered.
   if (operationText.empty()) {
     a.Cancel();
     return false;

@@ -409,7 +409,8 @@ void TdmYzInput::PropagateToChildren(const std::string& fieldName, const Variant
   const bool oldFiltered = a.Filtered();
   data::CursorGuard keep(a, data::CursorGuard::kKeepFilter);
   std::string child = "parent_no=" + FormatNumber(no);
-  a.SetFilter(oldFiltered && !text::Trim(oldFilter).empty() ? oldFilter + " and " + child : child);
+  // The list's filter is kept whole: "a or b and child" would reach every row of a.
+  a.SetFilter(oldFiltered && !text::Trim(oldFilter).empty() ? "(" + oldFilter + ") and " + child : child);
   a.SetFiltered(true);
   a.First();
   while (!a.Eof()) {

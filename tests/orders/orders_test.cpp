@@ -457,6 +457,24 @@ TEST_F(OrdersTest, ChildPropagationCopiesAValueToTheChildrenAndRestoresTheList) 
   EXPECT_EQ(a["frequ_code"].AsString(), "TID");
 }
 
+// The list's own filter joins the children's condition as a whole: under a filter with an
+// "or" no order outside the group takes the value.
+TEST_F(OrdersTest, ChildPropagationUnderAFilterWithAnOrReachesOnlyTheChildren) {
+  auto& a = Orders();
+  a.SetFilter("status_flag = '1' or status_flag > '1'");
+  a.SetFiltered(true);
+  ASSERT_TRUE(a.Locate("act_order_no", Variant(906)));
+  const std::string other = a["frequ_code"].AsString();
+  ASSERT_NE(other, "TID");
+  ASSERT_TRUE(a.Locate("act_order_no", Variant(903)));
+  dm->PropagateToChildren("frequ_code", Variant("TID"), "903");
+  EXPECT_EQ(a.Filter(), "status_flag = '1' or status_flag > '1'");
+  ASSERT_TRUE(a.Locate("act_order_no", Variant(904)));
+  EXPECT_EQ(a["frequ_code"].AsString(), "TID");
+  ASSERT_TRUE(a.Locate("act_order_no", Variant(906)));
+  EXPECT_EQ(a["frequ_code"].AsString(), other);
+}
+
 // ---- the reject answer --------------------------------------------------------------
 
 TEST_F(OrdersTest, SaveAgainstAnOrderAnotherUserChangedKeepsEverythingElse) {

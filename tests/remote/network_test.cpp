@@ -14,6 +14,7 @@
 #include "remote/network.h"
 #include "remote/transport.h"
 #include "remote/wire.h"
+#include "servers/database.h"
 #include "yzserver_process.h"
 
 namespace yz::test {
@@ -361,6 +362,15 @@ TEST_F(NetworkTest, TheDatabaseStoppedUnderTheServerIsAClearErrorUntilItIsBack) 
                 .values[0]
                 .ToString(),
             "1");
+}
+
+// The module's texts reach the database with their quotes doubled and nothing else changed: a
+// backslash is a plain character, also on a PostgreSQL server set to read it as an escape.
+TEST_F(NetworkTest, ABackslashInAQuotedTextIsAPlainCharacter) {
+  std::string where = server_->DatabaseLocation();
+  if (server_->Postgres()) where += " options='-c standard_conforming_strings=off'";
+  servers::Database db(where, false);
+  EXPECT_EQ(db.Scalar("select 'a\\' || 'b''c'").ToString(), "a\\b'c");
 }
 
 TEST_F(ServersTest, AMalformedRequestIsAnsweredWithAnError) {
