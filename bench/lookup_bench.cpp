@@ -46,11 +46,8 @@ std::shared_ptr<servers::Database> Ward(int dictionaryRows = 0) {
   return bench::BenchWard(dictionaryRows);
 }
 
-// The benchmarks' arguments: dictionary size and the typed prefix (0: "bench", 1: "b").
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int rows : {1000, 10000, 100000})
-    for (int prefix : {0, 1}) b->Args({rows, prefix});
-}
+// The benchmarks' arguments (registered below): dictionary size and the typed prefix (0:
+// "bench", 1: "b").
 const char* Typed(const benchmark::State& state) { return state.range(1) == 0 ? "bench" : "b"; }
 
 class BenchForm : public ui::Form {
@@ -188,8 +185,21 @@ void BM_KeystrokeRestartsPause_PlainEdit(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PauseEndToListShown)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PauseEndToListShown_SqliteQuery)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+// Each size's step and its bare statement run one after the other, on the same ward, so that
+// the pair shares the machine's state of the moment (run one family after the other, the two
+// sides of a pair were minutes apart and moved apart with the machine's load).
+const bool kPairsRegistered = [] {
+  for (int rows : {1000, 10000, 100000})
+    for (int prefix : {0, 1}) {
+      benchmark::RegisterBenchmark("BM_PauseEndToListShown", BM_PauseEndToListShown)
+          ->Args({rows, prefix})
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("BM_PauseEndToListShown_SqliteQuery", BM_PauseEndToListShown_SqliteQuery)
+          ->Args({rows, prefix})
+          ->Unit(benchmark::kMicrosecond);
+    }
+  return true;
+}();
 BENCHMARK(BM_KeystrokeRestartsPause)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeRestartsPause_PlainEdit)->Unit(benchmark::kMicrosecond);
 
