@@ -84,6 +84,8 @@ struct Node {
   bool Test(const std::vector<Variant>& row) const;
   // Test, with the quick shapes answered here.
   bool Pass(const std::vector<Variant>& row) const;
+  // The same for a test that is no chain (a compiled step).
+  bool Leaf(const std::vector<Variant>& row) const;
 };
 
 bool Like(std::string_view s, std::string_view p, bool ci) {
@@ -150,8 +152,12 @@ bool Node::Pass(const std::vector<Variant>& row) const {
         if (t->Pass(row)) return true;
       return false;
     }
-    return Test(row);
   }
+  return Leaf(row);
+}
+
+inline bool Node::Leaf(const std::vector<Variant>& row) const {
+  if (quick == Quick::None) return Test(row);
   const Variant& v = row[static_cast<size_t>(quickField)];
   switch (quick) {
     case Quick::Prefix:
@@ -686,9 +692,37 @@ std::unique_ptr<Expression> Expression::Parse(std::string_view text, const Bindi
   if (text::Trim(text).empty()) throw Error("Invalid filter expression \"" + std::string(text) + "\": it is empty");
   Parser p(e->text_, binding, e->fields_);
   e->root_ = p.ParseAll();
+  e->entry_ = e->Compile(e->root_.get(), kPass, kFail);
   return e;
 }
 
-bool Expression::Match(const std::vector<Variant>& row) const { return root_->Pass(row); }
+// Compiles backwards: the steps of the later terms exist before those that jump to them. A
+// test's own result is two-valued (a null compares false), so "not" only swaps the targets.
+int Expression::Compile(const Node* n, int onTrue, int onFalse) {
+  if (n->quick == Node::Quick::None) {
+    if (n->op == Op::And) {
+      int next = onTrue;
+      for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), next, onFalse);
+      return next;
+    }
+    if (n->op == Op::Or) {
+      int next = onFalse;
+      for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), onTrue, next);
+      return next;
+    }
+    if (n->op == Op::Not) return Compile(n->a.get(), onFalse, onTrue);
+  }
+  steps_.push_back(Step{n, onTrue, onFalse});
+  return static_cast<int>(steps_.size()) - 1;
+}
+
+bool Expression::Match(const std::vector<Variant>& row) const {
+  int at = entry_;
+  while (at >= 0) {
+    const Step& s = steps_[static_cast<size_t>(at)];
+    at = s.test->Leaf(row) ? s.onTrue : s.onFalse;
+  }
+  return at == kPass;
+}
 
 }  // namespace yz::data::filter

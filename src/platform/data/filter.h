@@ -36,7 +36,17 @@ class Expression {
 
  private:
   Expression() = default;
+  int Compile(const Node* n, int onTrue, int onFalse);
   std::unique_ptr<Node> root_;
+  // The tree as a list of tests, each naming where to go on true and on false (another test,
+  // or kPass/kFail): and, or and not become jumps, so a row is matched in one loop.
+  struct Step {
+    const Node* test;
+    int onTrue, onFalse;
+  };
+  static constexpr int kPass = -1, kFail = -2;
+  std::vector<Step> steps_;
+  int entry_ = kFail;
   std::vector<int> fields_;
   std::string text_;
 };
