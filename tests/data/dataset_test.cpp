@@ -484,6 +484,7 @@ TEST(Filters, ExpressionsSelectTheRightRows) {
       {"doseage < 100 and doseage >= 0.5", {1, 4}},  // 100 is not below 100; null is neither
       {"parent_no < 200 or order_name > 'a'", {3, 4, 5}},  // texts bytewise: 'A' < 'a'
       {"trim(order_code) like '025%' and not (status_flag = '5')", {1}},
+      {"not (status_flag = '5' or doseage > 50) or act_order_no = 4", {1, 4, 5}},
   };
   for (const auto& c : cases) {
     ds.SetFilter(c.expr);
