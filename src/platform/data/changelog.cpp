@@ -55,35 +55,41 @@ DataPacket DataSet::Impl::LendDelta(std::vector<long long>* ids, std::vector<Len
     if (ids) ids->push_back(id);
   };
   p.rows.reserve(order.size());
-  for (long long id : order) {
-    if (const Row* live = FindRow(id); live && live->status != RowStatus::Unmodified) {
-      const Row& r = *live;
-      if (r.status == RowStatus::Inserted) {
-        if (lent && dataIdx.size() == fields.size() && r.v.size() == fields.size()) {
-          lent->push_back(Lent{FindRow(id), p.rows.size()});
-          std::vector<Variant> values;
-          values.swap(lent->back().row->v);
-          push(RowStatus::Inserted, std::move(values), id);
+  // A failure while the packet is made (out of memory) gives back what was lent so far.
+  try {
+    for (long long id : order) {
+      if (const Row* live = FindRow(id); live && live->status != RowStatus::Unmodified) {
+        const Row& r = *live;
+        if (r.status == RowStatus::Inserted) {
+          if (lent && dataIdx.size() == fields.size() && r.v.size() == fields.size()) {
+            // The packet row and its entry exist before the values move, which cannot fail.
+            push(RowStatus::Inserted, {}, id);
+            lent->push_back(Lent{FindRow(id), p.rows.size() - 1});
+            p.rows.back().values.swap(lent->back().row->v);
+          } else {
+            push(RowStatus::Inserted, DataValues(r), id);
+          }
         } else {
-          push(RowStatus::Inserted, DataValues(r), id);
+          const std::vector<Variant>& o = r.orig ? *r.orig : r.v;
+          std::vector<Variant> oldv, newv;
+          for (size_t i : dataIdx) {
+            oldv.push_back(o[i]);
+            newv.push_back(r.v[i] == o[i] ? Variant::Unassigned() : r.v[i]);
+          }
+          push(RowStatus::Unmodified, std::move(oldv), id);
+          push(RowStatus::Modified, std::move(newv), id);
         }
-      } else {
+      } else if (auto gt = gone.find(id); gt != gone.end()) {
+        const Row& r = *gt->second;
         const std::vector<Variant>& o = r.orig ? *r.orig : r.v;
-        std::vector<Variant> oldv, newv;
-        for (size_t i : dataIdx) {
-          oldv.push_back(o[i]);
-          newv.push_back(r.v[i] == o[i] ? Variant::Unassigned() : r.v[i]);
-        }
-        push(RowStatus::Unmodified, std::move(oldv), id);
-        push(RowStatus::Modified, std::move(newv), id);
+        std::vector<Variant> oldv;
+        for (size_t i : dataIdx) oldv.push_back(o[i]);
+        push(RowStatus::Deleted, std::move(oldv), id);
       }
-    } else if (auto gt = gone.find(id); gt != gone.end()) {
-      const Row& r = *gt->second;
-      const std::vector<Variant>& o = r.orig ? *r.orig : r.v;
-      std::vector<Variant> oldv;
-      for (size_t i : dataIdx) oldv.push_back(o[i]);
-      push(RowStatus::Deleted, std::move(oldv), id);
     }
+  } catch (...) {
+    if (lent) GiveBack(p, *lent, nullptr);
+    throw;
   }
   return p;
 }
