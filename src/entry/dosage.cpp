@@ -205,14 +205,4 @@ void TfrmMainInput::cbxfeeCloseUp() {
   a.Post();
 }
 
-bool TfrmMainInput::NegativeTreatmentQuantity() {
-  auto& a = *dmYzInput->cdsActOrder;
-  auto& fees = *dmYzInput->cdsSingleOrderCharge;
-  if (Session().settings.OrderInputN != "1" || !fees.Active() || fees.IsEmpty()) return false;
-  if (static_cast<int64_t>(a.FieldByName("charge_amount").AsFloat()) >= 0) return false;
-  ShowBox("诊疗类（含费用）医嘱不能录入负数", box::kHint, box::kOk);
-  FocusControl("edtll");
-  return true;
-}
-
 }  // namespace yz

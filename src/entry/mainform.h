@@ -152,9 +152,6 @@ class TfrmMainInput : public TfrmChildprintForm, public OrderEntryHost {
   bool edtllExit();
   // The fee class chosen: fractional dosing draws exactly the per-dose quantity.
   void cbxfeeCloseUp();
-  // True (after its box) when a treatment item with fees has a negative quantity and the
-  // ward does not allow it; asked by confirmation.
-  bool NegativeTreatmentQuantity();
   // The drug record's low-dosage flag and the item's prescription upper limit, both of the
   // last chosen item.
   std::string lowdosageFlag = "0";
