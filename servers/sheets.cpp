@@ -101,8 +101,9 @@ void InTransaction(Database& db, Fn body) {
 double Number(const Variant& v) { return v.IsNull() ? 0 : v.ToDouble(); }
 
 // GetPrintData(patient id, admission, kind, first page, last page, mode): the rows of the
-// printed lines of those pages (by page and line), or the running long-term orders for a
-// rearranged sheet. Empty when there are none.
+// printed lines of those pages (by page and line; the empty first line of a rearranged sheet
+// is a row too, so that the lines after it keep their places), or the running long-term
+// orders for a rearranged sheet. Empty when there are none.
 Variant GetPrintData(Instance& in, VariantArray& a) {
   NeedArgs("GetPrintData", a, 6);
   std::string mode = text::Trim(a[5].ToString());
@@ -125,7 +126,7 @@ Variant GetPrintData(Instance& in, VariantArray& a) {
     v["last"] = Variant(a[4].IsNull() || text::Trim(a[4].ToString()).empty() ? a[3].ToInt() : a[4].ToInt());
     rows = RunDialect(*in.db,
                       "select " + cols + ", p.page_no, p.row_no from yz_order_print p "
-                          "join yz_act_order a on a.act_order_no = p.act_order_no" + kSigners +
+                          "left join yz_act_order a on a.act_order_no = p.act_order_no" + kSigners +
                           " where p.patient_id = :spid and p.admiss_times = :times and p.always_flag = :kind "
                           "and p.page_no between :first and :last order by p.page_no, p.row_no",
                       v);

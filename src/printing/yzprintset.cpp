@@ -184,9 +184,16 @@ void Tfrm_yzprintset::FormCreate() {
     btn_long_cancel->SetEnabled(true);
   }
   if (text::Trim(FieldTextOf(*cds_yz_configure, "stop_confirm")) == "0") {
+    // A failed update is warned about like a failure the server answers; the window still
+    // opens, the sheets print as the stops stand.
     VariantArray args{Variant(s.admiss_dept), Variant(s.admiss_ward)};
-    if (dmc_yz_order_print->Call("UpdateStopOrder", args).ToBool())
-      ShowBox("修改停止医嘱信息失败", box::kHint, box::kOk);
+    bool failed = true;
+    try {
+      failed = dmc_yz_order_print->Call("UpdateStopOrder", args).ToBool();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    if (failed) ShowBox("修改停止医嘱信息失败", box::kHint, box::kOk);
   }
   cds_yz_configure->Close();
 

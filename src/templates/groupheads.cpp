@@ -25,6 +25,14 @@ bool Apply(data::ClientDataSet& ds) {
   return ds.ApplyUpdates(0) == 0;
 }
 
+// Whether a template's deletion waits to be sent.
+bool HeadDeletionPending(const data::DataSet& ds) {
+  if (!ds.Active() || ds.ChangeCount() == 0) return false;
+  for (const auto& row : ds.Delta().rows)
+    if (row.status == data::RowStatus::Deleted) return true;
+  return false;
+}
+
 // A search code as the field holds it: upper case, cut to the field's size.
 std::string CodeFor(const Variant& v, const data::Field& f) {
   std::string s = text::Upper(text::Trim(v.IsNull() ? std::string() : v.ToString()));
@@ -206,22 +214,29 @@ bool Tfrm_groupyz_input::btnSaveClick() {
   if (!cds_pattern->Active()) return true;
   CommitTyping();
   const bool wasMoving = moving_;
-  moving_ = true;
-  struct Reset {
-    bool& flag;
-    bool value;
-    ~Reset() { flag = value; }
-  } reset{moving_, wasMoving};
+  const bool headDeleted = HeadDeletionPending(*cds_pattern);
   bool ok = false;
-  try {
-    // The rows are sent only after their template was saved: a template that failed keeps its
-    // rows pending with it.
-    ok = Apply(*cds_pattern) && Apply(*cds_pattern_order);
-  } catch (...) {
-    stext_info->SetCaption("保存失败！");
-    throw;
+  {
+    moving_ = true;
+    struct Reset {
+      bool& flag;
+      bool value;
+      ~Reset() { flag = value; }
+    } reset{moving_, wasMoving};
+    try {
+      // The rows are sent only after their template was saved: a template that failed keeps
+      // its rows pending with it. A deleted template goes after its rows instead, so that rows
+      // the server refuses never stay behind without their template.
+      if (headDeleted) ok = Apply(*cds_pattern_order) && Apply(*cds_pattern);
+      else ok = Apply(*cds_pattern) && Apply(*cds_pattern_order);
+    } catch (...) {
+      stext_info->SetCaption("保存失败！");
+      throw;
+    }
   }
   stext_info->SetCaption(ok ? "保存成功！" : "保存失败！");
+  // A deletion saved again after a failure: the rows shown become the current template's.
+  if (ok && headDeleted && !wasMoving) PatternAfterScroll();
   return ok;
 }
 

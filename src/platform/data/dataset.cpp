@@ -618,8 +618,10 @@ DataSet::DataSet(std::string name) : Name(std::move(name)), impl_(std::make_uniq
 
 DataSet::~DataSet() {
   auto& im = *impl_;
-  for (DataSource* s : std::vector<DataSource*>(im.sources)) s->SetDataSet(nullptr);
+  // The lookup fields let go first: a source told that this set goes may ask a lookup field
+  // for its list again, and must not be handed this set.
   for (Field* f : im.lookupUsers) DataSetImplAccess::Def(*f).lookupDataSet = nullptr;
+  for (DataSource* s : std::vector<DataSource*>(im.sources)) s->SetDataSet(nullptr);
   auto unhook = [this](std::vector<std::unique_ptr<Field>>& list) {
     for (auto& f : list)
       if (f->Def().lookupDataSet && f->Def().lookupDataSet != this)
