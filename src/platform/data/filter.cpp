@@ -66,15 +66,13 @@ struct Node {
   // tested as the start of the text
   bool likePrefix = false;
   std::string prefix;
-  // a comparison of a field with a number: the number, compared with numeric values directly
-  bool numberRight = false;
-  double number = 0;
   // The shapes most filters are made of, tested without the general walk: a like of a plain
   // prefix on a field or its trimmed text, a field's text compared with a text, a field
   // compared with a number. Anything else (and a value of another kind) takes the walk.
   enum class Quick : unsigned char { None, Prefix, TrimmedPrefix, Text, Number } quick = Quick::None;
   int quickField = -1;
-  std::string quickText;  // the prefix, or the text compared with
+  std::string quickText;  // the text a field is compared with
+  double number = 0;      // the number a field is compared with
 
   // Evaluates to a value; a field or literal answers a reference without copying.
   const Variant& Eval(const std::vector<Variant>& row, Variant& tmp) const;
@@ -83,8 +81,6 @@ struct Node {
   Read View(const std::vector<Variant>& row, std::string_view* out) const;
   bool Test(const std::vector<Variant>& row) const;
   // Test, with the quick shapes answered here.
-  bool Pass(const std::vector<Variant>& row) const;
-  // The same for a test that is no chain (a compiled step).
   bool Leaf(const std::vector<Variant>& row) const;
 };
 
@@ -139,23 +135,6 @@ bool Compared(Op op, int c) {
 
 }  // namespace
 
-bool Node::Pass(const std::vector<Variant>& row) const {
-  if (quick == Quick::None) {
-    // Chains are walked here too, so a row's test stays in this small function.
-    if (op == Op::And) {
-      for (auto& t : terms)
-        if (!t->Pass(row)) return false;
-      return true;
-    }
-    if (op == Op::Or) {
-      for (auto& t : terms)
-        if (t->Pass(row)) return true;
-      return false;
-    }
-  }
-  return Leaf(row);
-}
-
 inline bool Node::Leaf(const std::vector<Variant>& row) const {
   if (quick == Quick::None) return Test(row);
   const Variant& v = row[static_cast<size_t>(quickField)];
@@ -164,7 +143,7 @@ inline bool Node::Leaf(const std::vector<Variant>& row) const {
     case Quick::TrimmedPrefix:
       if (const std::string* t = v.TextPtr()) {
         std::string_view x = quick == Quick::TrimmedPrefix ? Trimmed(*t) : std::string_view(*t);
-        return StartsWith(x, quickText) == (op == Op::Like);
+        return StartsWith(x, prefix) == (op == Op::Like);
       }
       break;
     case Quick::Text:
@@ -247,13 +226,13 @@ bool Node::Test(const std::vector<Variant>& row) const {
   switch (op) {
     case Op::Or:
       for (auto& t : terms)
-        if (t->Pass(row)) return true;
+        if (t->Leaf(row)) return true;
       return false;
     case Op::And:
       for (auto& t : terms)
-        if (!t->Pass(row)) return false;
+        if (!t->Leaf(row)) return false;
       return true;
-    case Op::Not: return !a->Pass(row);
+    case Op::Not: return !a->Leaf(row);
     case Op::IsNull:
     case Op::IsNotNull: {
       Variant t;
@@ -283,14 +262,6 @@ bool Node::Test(const std::vector<Variant>& row) const {
     case Op::Le:
     case Op::Ge: {
       int c;
-      if (numberRight) {
-        const Variant& x = row[static_cast<size_t>(a->field)];
-        if (x.IsNumeric()) {
-          double d = x.ToDouble();
-          c = d < number ? -1 : d > number ? 1 : 0;
-          return Compared(op, c);
-        }
-      }
       std::string_view xs, ys;
       Read rx = a->View(row, &xs), ry = rx == Read::Text ? b->View(row, &ys) : Read::Other;
       if (rx == Read::Null || ry == Read::Null) return false;
@@ -536,7 +507,6 @@ class Parser {
     CoerceLiteral(*rhs, *lhs);
     auto n = Make(op, std::move(lhs), std::move(rhs));
     if (n->a->op == Op::Field && n->b->op == Op::Literal && n->b->value.IsNumeric()) {
-      n->numberRight = true;
       n->number = n->b->value.ToDouble();
       n->quick = Node::Quick::Number;
       n->quickField = n->a->field;
@@ -560,7 +530,6 @@ class Parser {
     if (x.op == Op::Field || (x.op == Op::Trim && x.a->op == Op::Field)) {
       n->quick = x.op == Op::Field ? Node::Quick::Prefix : Node::Quick::TrimmedPrefix;
       n->quickField = x.op == Op::Field ? x.field : x.a->field;
-      n->quickText = n->prefix;
     }
     return n;
   }
@@ -699,19 +668,17 @@ std::unique_ptr<Expression> Expression::Parse(std::string_view text, const Bindi
 // Compiles backwards: the steps of the later terms exist before those that jump to them. A
 // test's own result is two-valued (a null compares false), so "not" only swaps the targets.
 int Expression::Compile(const Node* n, int onTrue, int onFalse) {
-  if (n->quick == Node::Quick::None) {
-    if (n->op == Op::And) {
-      int next = onTrue;
-      for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), next, onFalse);
-      return next;
-    }
-    if (n->op == Op::Or) {
-      int next = onFalse;
-      for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), onTrue, next);
-      return next;
-    }
-    if (n->op == Op::Not) return Compile(n->a.get(), onFalse, onTrue);
+  if (n->op == Op::And) {
+    int next = onTrue;
+    for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), next, onFalse);
+    return next;
   }
+  if (n->op == Op::Or) {
+    int next = onFalse;
+    for (size_t k = n->terms.size(); k-- > 0;) next = Compile(n->terms[k].get(), onTrue, next);
+    return next;
+  }
+  if (n->op == Op::Not) return Compile(n->a.get(), onFalse, onTrue);
   steps_.push_back(Step{n, onTrue, onFalse});
   return static_cast<int>(steps_.size()) - 1;
 }
